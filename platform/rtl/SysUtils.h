@@ -1,6 +1,7 @@
 #pragma once
 // Text, number and date helpers with the semantics the module's code was written against.
 // Text is UTF-8; positions and lengths count code points.
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -81,6 +82,17 @@ struct TFormatSettings {
   char DateSeparator = '/';
   char TimeSeparator = ':';
   char DecimalSeparator = '.';
+  std::string TimeAMString = "a.m.";
+  std::string TimePMString = "p.m.";
+  std::array<std::string, 12> ShortMonthNames{"ene", "feb", "mar", "abr", "may", "jun",
+                                              "jul", "ago", "sep", "oct", "nov", "dic"};
+  std::array<std::string, 12> LongMonthNames{"enero", "febrero", "marzo", "abril",
+                                             "mayo", "junio", "julio", "agosto",
+                                             "septiembre", "octubre", "noviembre", "diciembre"};
+  // Sunday first, as DayOfWeek counts.
+  std::array<std::string, 7> ShortDayNames{"dom", "lun", "mar", "mié", "jue", "vie", "sáb"};
+  std::array<std::string, 7> LongDayNames{"domingo", "lunes", "martes", "miércoles",
+                                          "jueves", "viernes", "sábado"};
 };
 // Process-wide, shared by the host and every module.
 extern TFormatSettings FormatSettings;
@@ -88,15 +100,25 @@ extern TFormatSettings FormatSettings;
 TDateTime Now();
 TDateTime Date();
 TDateTime EncodeDate(int year, int month, int day);                 // EConvertError when invalid
-TDateTime EncodeTime(int hour, int min, int sec, int msec);
+TDateTime EncodeTime(int hour, int min, int sec, int msec);           // EConvertError when invalid
+bool IsValidDate(int year, int month, int day);
+bool TryEncodeDate(int year, int month, int day, TDateTime& out);
+bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& out);
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec);
 void DecodeDate(TDateTime d, int& year, int& month, int& day);
 void DecodeTime(TDateTime d, int& hour, int& min, int& sec, int& msec);
+int DayOfWeek(TDateTime d);  // 1 = Sunday ... 7 = Saturday
 // Patterns: d dd m mm yyyy yy h hh n nn s ss z zzz, "..." / '...' literals, / and : separators.
 std::string FormatDateTime(std::string_view fmt, TDateTime d);
 std::string DateToStr(TDateTime d);      // ShortDateFormat
 std::string DateTimeToStr(TDateTime d);  // ShortDateFormat + LongTimeFormat (time omitted at midnight)
+std::string TimeToStr(TDateTime d);      // LongTimeFormat
+// Separators '/', '-', '.'; two-digit years: below 50 are 20xx, else 19xx; day and month
+// alone take the current year. EConvertError "'x' no es una fecha válida".
 TDateTime StrToDate(std::string_view s);      // by ShortDateFormat's order of d, m, y
+bool TryStrToDate(std::string_view s, TDateTime& out);
+TDateTime StrToTime(std::string_view s);      // h:n[:s[.z]] [am/pm]
+bool TryStrToTime(std::string_view s, TDateTime& out);
 TDateTime StrToDateTime(std::string_view s);  // a date, optionally followed by a time
 bool TryStrToDateTime(std::string_view s, TDateTime& out);
 // ISO form "yyyy-mm-dd hh:nn:ss.zzz", used where dates are stored as text.

@@ -24,6 +24,8 @@ public:
   Variant(long v) : FType(TVarType::varInteger), FInt(v) {}
   Variant(long long v) : FType(TVarType::varInteger), FInt(v) {}
   Variant(unsigned v) : FType(TVarType::varInteger), FInt(v) {}
+  Variant(unsigned long v) : FType(TVarType::varInteger), FInt(static_cast<int64_t>(v)) {}
+  Variant(unsigned long long v) : FType(TVarType::varInteger), FInt(static_cast<int64_t>(v)) {}
   Variant(short v) : FType(TVarType::varInteger), FInt(v) {}
   Variant(double v) : FType(TVarType::varDouble), FDouble(v) {}
   Variant(const char* v) : FType(TVarType::varString), FStr(v ? v : "") {}
