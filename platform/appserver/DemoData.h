@@ -1,0 +1,20 @@
+#pragma once
+// A demo database: three companies with their payroll dimensions, people, accounting codes
+// and a distribution history, plus the demo user.
+#include <cstdint>
+#include <string>
+
+struct TDemoOptions {
+  int PelmoRecords = 300;    // rows of NM_PELMO, spread over the companies
+  uint32_t Seed = 20240131;  // same seed, same database
+};
+
+inline constexpr const char* kDemoUser = "DEMO";
+inline constexpr const char* kDemoUserType = "A";
+
+// Creates the file with the schema and the demo rows. Refuses a path that exists; on any
+// failure the partly written file is removed.
+void CreateDemoDatabase(const std::string& path, const TDemoOptions& options = {});
+
+// A tiny 24-bit BMP image (the report header's company logo).
+std::string MakeDemoBitmap(int width, int height, uint32_t rgbA, uint32_t rgbB);

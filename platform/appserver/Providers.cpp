@@ -1,0 +1,187 @@
+#include "appserver/Providers.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <set>
+
+#include "rtl/SysUtils.h"
+
+std::vector<TApplyError> TProvider::ApplyUpdates(const std::vector<TDeltaRecord>& delta) {
+  std::vector<TApplyError> errors;
+  for (size_t i = 0; i < delta.size(); ++i)
+    errors.push_back({static_cast<int>(i), "El proveedor " + Name() + " es de solo lectura: no admite cambios"});
+  return errors;
+}
+
+// ---- command text -------------------------------------------------------------------------
+
+TCommandTextProvider::TCommandTextProvider(std::string name, TSqliteDatabase& db, std::string defaultText,
+                                           TParamValues ownParams)
+    : TProvider(std::move(name)), FDb(db), FDefaultText(std::move(defaultText)), FOwnParams(std::move(ownParams)) {}
+
+TDataPacket TCommandTextProvider::Open(const std::string& commandText, const TParamValues& params) {
+  if (!Trim(commandText).empty()) return RunQuery(commandText, params);
+  if (FDefaultText.empty()) throw EDatabaseError("El proveedor " + Name() + " no recibió el texto de la consulta");
+  return RunQuery(FDefaultText, params);
+}
+
+TDataPacket TCommandTextProvider::RunQuery(const std::string& text, const TParamValues& params) {
+  TSqliteStatement& st = FDb.Prepare(text, Name());
+  if (!st.SingleStatement)
+    throw EDatabaseError(
+        "El proveedor " + Name() +
+        " ejecuta una sola instrucción por consulta: el texto enviado tiene más de una y no se ejecutó");
+  if (!st.IsQuery)
+    throw EDatabaseError("El proveedor " + Name() +
+                         " solo ejecuta consultas de lectura: la instrucción fue rechazada y no se cambió nada");
+  if (FOwnParams.empty()) return FDb.Query(st, params, Name());
+  // The provider's own values come first, so a client cannot replace them.
+  TParamValues all = FOwnParams;
+  all.insert(all.end(), params.begin(), params.end());
+  return FDb.Query(st, all, Name());
+}
+
+TOwnQueryProvider::TOwnQueryProvider(std::string name, TSqliteDatabase& db, std::string sql, TParamValues ownParams)
+    : TCommandTextProvider(std::move(name), db, {}, std::move(ownParams)), FSql(std::move(sql)) {}
+
+TDataPacket TOwnQueryProvider::Open(const std::string&, const TParamValues& params) { return RunQuery(FSql, params); }
+
+// ---- resolving ----------------------------------------------------------------------------
+
+namespace {
+
+struct TBoundValue {
+  const TTableColumn* Col;
+  const Variant* Value;
+};
+
+const TTableColumn* FindColumn(const std::vector<TTableColumn>& cols, std::string_view name) {
+  for (const TTableColumn& c : cols)
+    if (SameText(c.Name, name)) return &c;
+  return nullptr;
+}
+
+std::string KeyList(const std::vector<TTableColumn>& cols) {
+  std::vector<const TTableColumn*> key;
+  for (const TTableColumn& c : cols)
+    if (c.KeyPos > 0) key.push_back(&c);
+  std::sort(key.begin(), key.end(), [](auto* a, auto* b) { return a->KeyPos < b->KeyPos; });
+  std::string r;
+  for (const TTableColumn* c : key) r += (r.empty() ? "" : ", ") + c->Name;
+  return r;
+}
+
+}  // namespace
+
+TResolvingProvider::TResolvingProvider(std::string name, TSqliteDatabase& db, std::string table)
+    : TCommandTextProvider(std::move(name), db), FTable(std::move(table)) {}
+
+std::vector<TApplyError> TResolvingProvider::ApplyUpdates(const std::vector<TDeltaRecord>& delta) {
+  if (delta.empty()) return {};
+  const std::vector<TTableColumn>* found = FDb.TableColumns(FTable);
+  if (!found) throw EDatabaseError(Name() + ": no existe la tabla " + FTable);
+  const std::vector<TTableColumn> cols = *found;  // the cache may be rebuilt while applying
+  TTransaction tx(FDb);
+  for (size_t i = 0; i < delta.size(); ++i) {
+    try {
+      ApplyRecord(delta[i], cols);
+    } catch (const EDatabaseError& e) {
+      return {{static_cast<int>(i), e.Message()}};  // the transaction rolls back on leaving
+    }
+  }
+  tx.Commit();
+  return {};
+}
+
+void TResolvingProvider::ApplyRecord(const TDeltaRecord& rec, const std::vector<TTableColumn>& cols) {
+  std::vector<TBoundValue> sets, wheres;
+  std::set<std::string> seen;
+  for (const TDeltaField& f : rec.Fields) {
+    const bool update = (f.Flags & pfInUpdate) != 0;
+    const bool where = (f.Flags & (pfInWhere | pfInKey)) != 0;
+    if (!update && !where) continue;  // not sent to the table
+    const TTableColumn* col = FindColumn(cols, f.Name);
+    if (!col) throw EDatabaseError("El campo " + f.Name + " no existe en la tabla " + FTable);
+    if (!seen.insert(UpperCase(col->Name)).second)
+      throw EDatabaseError("El campo " + col->Name + " aparece más de una vez en el cambio");
+    switch (rec.Kind) {
+      case TUpdateKind::ukInsert:
+        if (update) sets.push_back({col, &f.NewValue});
+        break;
+      case TUpdateKind::ukModify:
+        if (update && f.Changed) sets.push_back({col, &f.NewValue});
+        if (where) wheres.push_back({col, &f.OldValue});
+        break;
+      case TUpdateKind::ukDelete:
+        if (where) wheres.push_back({col, &f.OldValue});
+        break;
+    }
+  }
+
+  std::string sql;
+  int n = 0;
+  auto marker = [&n] { return "?" + std::to_string(++n); };
+  switch (rec.Kind) {
+    case TUpdateKind::ukInsert: {
+      if (sets.empty()) throw EDatabaseError("El registro nuevo no trae campos para " + FTable);
+      std::string names, values;
+      for (const TBoundValue& b : sets) {
+        names += (names.empty() ? "" : ", ") + QuoteIdent(b.Col->Name);
+        values += (values.empty() ? "" : ", ") + marker();
+      }
+      sql = "INSERT INTO " + QuoteIdent(FTable) + " (" + names + ") VALUES (" + values + ")";
+      break;
+    }
+    case TUpdateKind::ukModify: {
+      if (sets.empty()) return;  // nothing of the table changed
+      sql = "UPDATE " + QuoteIdent(FTable) + " SET ";
+      for (size_t i = 0; i < sets.size(); ++i)
+        sql += (i ? ", " : "") + QuoteIdent(sets[i].Col->Name) + " = " + marker();
+      break;
+    }
+    case TUpdateKind::ukDelete:
+      sql = "DELETE FROM " + QuoteIdent(FTable);
+      break;
+  }
+  if (rec.Kind != TUpdateKind::ukInsert) {
+    // Never an unbounded update or delete.
+    if (wheres.empty()) throw EDatabaseError("El cambio no trae los campos que identifican el registro de " + FTable);
+    sql += " WHERE ";
+    // IS compares a null old value as equal to a null column, and a value as =.
+    for (size_t i = 0; i < wheres.size(); ++i)
+      sql += (i ? " AND " : "") + QuoteIdent(wheres[i].Col->Name) + " IS " + marker();
+  }
+
+  sqlite3_stmt* st = FDb.Prepare(sql, Name()).Handle;
+  TStatementUse use(st);
+  int index = 0;
+  auto bind = [&](const TBoundValue& b) {
+    const Variant& v = *b.Value;
+    if (b.Col->DataType == TFieldType::ftString && b.Col->Size > 0 && !v.IsEmptyOrNull() &&
+        v.VarType() == TVarType::varString && Length(v.AsString()) > b.Col->Size)
+      throw EDatabaseError("El valor del campo " + b.Col->Name + " excede " + IntToStr(b.Col->Size) + " caracteres");
+    BindValue(st, ++index, v, b.Col->DataType, b.Col->Name);
+  };
+  for (const TBoundValue& b : sets) bind(b);
+  for (const TBoundValue& b : wheres) bind(b);
+
+  const int rc = sqlite3_step(st);
+  if (rc != SQLITE_DONE) {
+    const int ext = sqlite3_extended_errcode(FDb.Handle());
+    if (ext == SQLITE_CONSTRAINT_PRIMARYKEY || ext == SQLITE_CONSTRAINT_UNIQUE)
+      throw EDatabaseError("Ya existe un registro con la misma llave (" + KeyList(cols) + ") en " + FTable);
+    if (ext == SQLITE_CONSTRAINT_NOTNULL) {
+      std::string msg = sqlite3_errmsg(FDb.Handle());
+      const size_t dot = msg.rfind('.');
+      throw EDatabaseError("Falta el valor obligatorio del campo " +
+                           (dot == std::string::npos ? msg : msg.substr(dot + 1)) + " en " + FTable);
+    }
+    FDb.RaiseError(Name(), rc);
+  }
+  const int changed = sqlite3_changes(FDb.Handle());
+  if (changed == 1) return;
+  if (changed == 0) throw EDatabaseError("El registro fue cambiado o borrado por otro usuario");
+  throw EDatabaseError("Los campos del cambio no identifican un único registro de " + FTable + " (" +
+                       IntToStr(changed) + " registros); el cambio fue rechazado");
+}

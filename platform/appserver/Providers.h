@@ -1,0 +1,51 @@
+#pragma once
+// The providers of the application server over one SQLite connection.
+#include <string>
+
+#include "appserver/AppServer.h"
+#include "appserver/SqliteBackend.h"
+
+// Runs the one read-only statement its client sends, parameters bound by name. Statements
+// that would change data, and texts with more than one statement, are refused before
+// anything runs. A provider may carry a default text for clients that send none, and
+// parameters of its own (the login's user, for instance) that the client cannot override.
+class TCommandTextProvider : public TProvider {
+public:
+  TCommandTextProvider(std::string name, TSqliteDatabase& db, std::string defaultText = {},
+                       TParamValues ownParams = {});
+  TDataPacket Open(const std::string& commandText, const TParamValues& params) override;
+
+protected:
+  TDataPacket RunQuery(const std::string& text, const TParamValues& params);
+  TSqliteDatabase& FDb;
+
+private:
+  std::string FDefaultText;
+  TParamValues FOwnParams;
+};
+
+// Holds its own query and ignores the client's text; only the parameters come from the client.
+class TOwnQueryProvider : public TCommandTextProvider {
+public:
+  TOwnQueryProvider(std::string name, TSqliteDatabase& db, std::string sql, TParamValues ownParams = {});
+  TDataPacket Open(const std::string& commandText, const TParamValues& params) override;
+
+private:
+  std::string FSql;
+};
+
+// A command-text provider that also resolves change logs into one table, from the fields'
+// provider flags: inserts take the in-update fields, updates set the changed in-update fields,
+// updates and deletes find their row by the old values of the in-where and key fields.
+class TResolvingProvider : public TCommandTextProvider {
+public:
+  TResolvingProvider(std::string name, TSqliteDatabase& db, std::string table);
+  // Record-level refusals come back as errors (the first one; nothing is kept). A failure of
+  // the transaction itself (the database busy past its timeout) raises EDatabaseError.
+  std::vector<TApplyError> ApplyUpdates(const std::vector<TDeltaRecord>& delta) override;
+  const std::string& Table() const { return FTable; }
+
+private:
+  void ApplyRecord(const TDeltaRecord& rec, const std::vector<TTableColumn>& cols);
+  std::string FTable;
+};
