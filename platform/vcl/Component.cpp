@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Fixups.h"
 #include "rtl/SysUtils.h"
 
 TComponent::TComponent(TComponent* AOwner) {
@@ -9,6 +10,7 @@ TComponent::TComponent(TComponent* AOwner) {
 }
 
 TComponent::~TComponent() {
+  RemoveFixups(this);
   FDestroying = true;
   // Tell everyone holding a pointer to us first, then free what we own, newest first.
   auto notifies = FFreeNotifies;

@@ -33,3 +33,28 @@ int THeadlessWidgetSet::RunModal(TComponent* form) {
   if (ModalHandler) return ModalHandler(form);
   return mrCancel;
 }
+
+namespace {
+// Code points, so accented letters measure as one character.
+int CodePoints(std::string_view s) {
+  int n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+HWND GNextHandle = 0x1000;
+}  // namespace
+
+TSize TWidgetSet::TextExtent(const TFont& font, std::string_view text) {
+  // Without real metrics: an average character half as wide as the character height.
+  int h = font.Height() < 0 ? -font.Height() : font.Height() * 4 / 5;
+  if (h <= 0) h = 11;
+  int charWidth = (h + 1) / 2;
+  return {CodePoints(text) * charWidth, h + 2};
+}
+
+THeadlessPeer::THeadlessPeer(TControl* control) : FControl(control), FHandle(GNextHandle++) {}
+
+std::unique_ptr<TControlPeer> THeadlessWidgetSet::CreatePeer(TControl* control) {
+  return std::make_unique<THeadlessPeer>(control);
+}
