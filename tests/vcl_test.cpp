@@ -11,6 +11,7 @@
 #include "vcl/ComCtrls.h"
 #include "vcl/Controls.h"
 #include "vcl/ExtCtrls.h"
+#include "vcl/Fixups.h"
 #include "vcl/Forms.h"
 #include "vcl/Graphics.h"
 #include "vcl/Menus.h"
@@ -681,14 +682,18 @@ public:
   TEdit* DBECodCont = nullptr;
   bool SawReference = false;
   bool SawEdit = false;
+  bool SawFixup = false;
   static inline bool Fail = false;
+  static inline TComponent* Fixed = nullptr;
 
 private:
   void InitializeComponents() {
+    SetName("FrmPrueba");
     DBECodCont = Make<TEdit>(this, this, "DBECodCont");
   }
   void FormCreate() {
     SawReference = TestForm == this;
+    SawFixup = Fixed == DBECodCont;
     SawEdit = FindComponent("DBECodCont") == DBECodCont;
     if (Fail) throw Exception("Usuario o contraseña no válidos");
   }
@@ -703,10 +708,14 @@ public:
 }  // namespace
 
 TEST_F(Vcl, CreationRunsOnCreateOnceTheTreeIsBuiltAndTheReferenceSet) {
+  // A data module built earlier names a component of the form; it is set before OnCreate.
+  TComponent earlier(nullptr);
+  AddFixup(&earlier, "FrmPrueba", "DBECodCont", [](TComponent* c) { TTestForm::Fixed = c; });
   Application->CreateForm(TestForm);
   ASSERT_NE(TestForm, nullptr);
   EXPECT_TRUE(TestForm->SawReference);
   EXPECT_TRUE(TestForm->SawEdit);
+  EXPECT_TRUE(TestForm->SawFixup);
   EXPECT_EQ(TestForm->Owner(), Application);
   delete TestForm;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Fixups.h"
 #include "Menus.h"
 #include "StdCtrls.h"
 #include "rtl/SysUtils.h"
@@ -71,6 +72,8 @@ TCustomForm::~TCustomForm() {
 void TCustomForm::AfterConstruction() {
   if (FCreated) return;
   FCreated = true;
+  // References other trees hold to our components by name are good from here on.
+  ResolveFixups(this);
   for (int i = 0; i < ComponentCount(); ++i) Components(i)->Loaded();
   Loaded();
   FixupTabList();
@@ -349,6 +352,7 @@ TDataModule::~TDataModule() {
 void TDataModule::AfterConstruction() {
   if (FCreated) return;
   FCreated = true;
+  ResolveFixups(this);
   for (int i = 0; i < ComponentCount(); ++i) Components(i)->Loaded();
   Loaded();
   DoCreate();

@@ -5,8 +5,9 @@
 // Creation. As with the classic constructor, a form or data module is built in two steps:
 // its constructors build the component tree (a derived class's constructor may call a
 // separate function that builds its own part, as the .form.cpp files do), then
-// AfterConstruction runs Loaded on every component it owns, sorts the tab orders, and runs
-// OnCreate once. Create<T>(owner) and Application->CreateForm(reference) do both steps; a
+// AfterConstruction resolves the references other trees hold to its components by name
+// (Fixups.h), runs Loaded on every component it owns, sorts the tab orders, and runs OnCreate
+// once. Create<T>(owner) and Application->CreateForm(reference) do both steps; a
 // plain `new` builds the tree only.
 //
 // Destruction. OnDestroy runs from the form's or data module's own destructor, after the
