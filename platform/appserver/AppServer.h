@@ -82,6 +82,7 @@ public:
   // Late-bound call: arguments by position; by-reference ones are changed in place.
   virtual void Invoke(std::string_view method, std::vector<Variant>& args) = 0;
   // The user as the server knows it after the login check.
+  virtual std::string UserCode() const = 0;
   virtual std::string UserType() const = 0;
   virtual std::vector<int> CompaniesOfUser() const = 0;
 };

@@ -25,7 +25,7 @@ public:
   std::string UserType() const override { return FUserType; }
   std::vector<int> CompaniesOfUser() const override;
 
-  const std::string& UserCode() const { return FUserCode; }
+  std::string UserCode() const override { return FUserCode; }
   TSqliteDatabase& Database() { return *FDb; }
 
 private:

@@ -1,0 +1,10 @@
+#pragma once
+// The lookup dialog that every lookup button of the screen runs.
+#include "vcl/Forms.h"
+
+class TCaptura : public TForm {
+public:
+  explicit TCaptura(TComponent* AOwner);
+};
+
+extern TCaptura* Captura;

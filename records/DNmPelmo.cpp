@@ -1,0 +1,166 @@
+#include "records/DNmPelmo.h"
+
+#include <cmath>
+
+#include "rtl/SysUtils.h"
+
+TDtmNmPelmo* DtmNmPelmo = nullptr;
+
+namespace {
+// Held in extended precision: a lone 100.001 in double lies above it, 60 + 40.001 below.
+constexpr long double kTopeProporcion = 100.001L;
+}  // namespace
+
+void TDtmNmPelmo::DataModuleCreate(TComponent*) {
+  QryNmPelmo->AfterScroll = [this](TDataSet* DataSet) { QryNmPelmoAfterScroll(DataSet); };
+  QryNmPelmo->BeforePost = [this](TDataSet* DataSet) { QryNmPelmoBeforePost(DataSet); };
+}
+
+// ---- record events --------------------------------------------------------------------
+
+void TDtmNmPelmo::QryNmPelmoNewRecord(TDataSet*) {
+  // Bound placeholder: defaults and the "A" stamp come with the record events.
+}
+
+void TDtmNmPelmo::QryNmPelmoAfterInsert(TDataSet*) {
+  // Bound placeholder: the focus on the accounting code comes with the record events.
+}
+
+void TDtmNmPelmo::QryNmPelmoAfterEdit(TDataSet*) {
+  // Bound placeholder: the "M" stamp comes with the record events.
+}
+
+void TDtmNmPelmo::QryNmPelmoBeforePost(TDataSet*) {
+  // Bound placeholder: existence checks, numbering and the proportion rule come with the record events.
+}
+
+void TDtmNmPelmo::QryNmPelmoAfterCancel(TDataSet*) {
+  // Bound placeholder: the slot layout comes with the record events.
+}
+
+void TDtmNmPelmo::QryNmPelmoBeforeRefresh(TDataSet*) {
+  // Bound placeholder: the slot layout comes with the record events.
+}
+
+void TDtmNmPelmo::QryNmPelmoAfterOpen(TDataSet*) {
+  // Bound placeholder: first record and slot layout come with the record events.
+}
+
+void TDtmNmPelmo::QryNmPelmoAfterScroll(TDataSet*) {
+  // Bound placeholder: employee or third party layout and slot layout come with the record events.
+}
+
+void TDtmNmPelmo::QryNmPelmoCalcFields(TDataSet*) {
+  // Bound placeholder: the calculated names come with their own work.
+}
+
+// ---- slot value names -----------------------------------------------------------------
+
+void TDtmNmPelmo::AsignarNombre1() {
+  // Placeholder: the slot value names come with their own work.
+}
+void TDtmNmPelmo::AsignarNombre2() {
+  // Placeholder: the slot value names come with their own work.
+}
+void TDtmNmPelmo::AsignarNombre3() {
+  // Placeholder: the slot value names come with their own work.
+}
+void TDtmNmPelmo::AsignarNombre4() {
+  // Placeholder: the slot value names come with their own work.
+}
+void TDtmNmPelmo::AsignarNombre5() {
+  // Placeholder: the slot value names come with their own work.
+}
+void TDtmNmPelmo::AsignarNombre6() {
+  // Placeholder: the slot value names come with their own work.
+}
+void TDtmNmPelmo::AsignarNombre7() {
+  // Placeholder: the slot value names come with their own work.
+}
+void TDtmNmPelmo::AsignarNombre8() {
+  // Placeholder: the slot value names come with their own work.
+}
+void TDtmNmPelmo::AsignarNombre9() {
+  // Placeholder: the slot value names come with their own work.
+}
+void TDtmNmPelmo::AsignarNombre10() {
+  // Placeholder: the slot value names come with their own work.
+}
+
+// ---- numbering ------------------------------------------------------------------------
+
+int32_t TDtmNmPelmo::ObtConsecutivo() {
+  QryRmt->Close();
+  QryRmt->Params()[0].SetAsSmallInt(Application->Tag());
+  QryRmt->Open();
+  if (QryRmt->IsEmpty()) return 1;
+  TField* mayor = QryRmt->FieldByName("RMT_DIST");
+  if (mayor->IsNull()) return 1;
+  return mayor->AsInteger() + 1;
+}
+
+// ---- proportion rule and gauge --------------------------------------------------------
+
+void TDtmNmPelmo::ValidarDistProp() {
+  // Only an employee's own contract counts; a third party sums over every contract.
+  const bool empleado = QryNmPelmo->FieldByName("TIP_TERC")->AsString() == "E";
+
+  QryTemporal->Close();
+  QryTemporal->SQL().Clear();
+  QryTemporal->SQL().Add("SELECT SUM(POR_DIST) AS POR_DIST FROM NM_NCDIS");
+  QryTemporal->SQL().Add("WHERE COD_EMPR = :CODEMPR");
+  QryTemporal->SQL().Add("  AND COD_EMPL = :CODEMPL");
+  if (empleado) QryTemporal->SQL().Add("  AND NRO_CONT = :NROCONT");
+  QryTemporal->SQL().Add("  AND RMT_DIST <> :RMTDIST");
+  QryTemporal->SQL().Add("  AND COD_CONT = :CODCONT");
+
+  // The record's own company, unlike every other read of the module.
+  QryTemporal->ParamByName("CODEMPR")->SetAsInteger(QryNmPelmo->FieldByName("COD_EMPR")->AsInteger());
+  QryTemporal->ParamByName("CODEMPL")->SetAsFloat(QryNmPelmo->FieldByName("COD_EMPL")->AsFloat());
+  QryTemporal->ParamByName("RMTDIST")->SetAsInteger(QryNmPelmo->FieldByName("RMT_DIST")->AsInteger());
+  QryTemporal->ParamByName("CODCONT")->SetAsInteger(QryNmPelmo->FieldByName("COD_CONT")->AsInteger());
+  if (empleado) QryTemporal->ParamByName("NROCONT")->SetAsString(QryNmPelmo->FieldByName("NRO_CONT")->AsString());
+  QryTemporal->Open();
+
+  double distribuido = 0;
+  if (!QryTemporal->IsEmpty()) {
+    TField* suma = QryTemporal->FieldByName("POR_DIST");
+    if (!suma->IsNull()) distribuido = suma->AsFloat();
+  }
+  const long double total =
+      static_cast<long double>(QryNmPelmo->FieldByName("POR_DIST")->AsFloat()) + static_cast<long double>(distribuido);
+
+  if (total > kTopeProporcion) throw Exception("El Porcentaje de Proporción Sobrepasa el 100% para este Tercero");
+  if (total < 100.0L)
+    MessageDlg("Cuidado. El Porcentaje de Proporción es Menor al 100% para este Tercero", TMsgDlgType::mtWarning, mbOK, 0);
+}
+
+int16_t TDtmNmPelmo::ValorDistProp() {
+  TField* codCont = QryNmPelmo->FieldByName("COD_CONT");
+  TField* codEmpl = QryNmPelmo->FieldByName("COD_EMPL");
+  TField* nroCont = QryNmPelmo->FieldByName("NRO_CONT");
+  // A third party being inserted has no contract number yet: no read.
+  if (codCont->IsNull() || codEmpl->IsNull() || nroCont->IsNull()) return 0;
+  try {
+    QryDistProp->Close();
+    QryDistProp->ParamByName("cod_empr")->SetAsSmallInt(Application->Tag());
+    QryDistProp->ParamByName("cod_cont")->SetAsSmallInt(codCont->AsInteger());
+    QryDistProp->ParamByName("cod_empl")->SetAsFloat(codEmpl->AsFloat());
+    QryDistProp->ParamByName("nro_cont")->SetAsString(nroCont->AsString());
+    QryDistProp->Open();
+    if (QryDistProp->IsEmpty() || QryDistProp->Fields(0)->IsNull()) return 0;
+    // Half to the even neighbour, as the classic Round.
+    const double redondeado = std::nearbyint(QryDistProp->Fields(0)->AsFloat());
+    if (!(std::fabs(redondeado) < 9.2e18)) return 0;  // Round would have failed
+    // Kept to 16 bits as the classic assignment does, without a range check.
+    return static_cast<int16_t>(static_cast<int64_t>(redondeado));
+  } catch (...) {
+    // The gauge never reports: a failed read shows 0.
+    return 0;
+  }
+}
+
+void TDtmNmPelmo::ObtDistProp() {
+  [[maybe_unused]] const int16_t valor = ValorDistProp();
+  // LabelDistProp (valor followed by "%") and pbDistProp of FrmNmPelmo get the value once the screen exists.
+}
