@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "rtl/SysUtils.h"
+#include "screen/UNmPelmo.h"
+#include "vcl/ComCtrls.h"
+#include "vcl/StdCtrls.h"
 
 TDtmNmPelmo* DtmNmPelmo = nullptr;
 
@@ -161,6 +164,8 @@ int16_t TDtmNmPelmo::ValorDistProp() {
 }
 
 void TDtmNmPelmo::ObtDistProp() {
-  [[maybe_unused]] const int16_t valor = ValorDistProp();
-  // LabelDistProp (valor followed by "%") and pbDistProp of FrmNmPelmo get the value once the screen exists.
+  const int16_t valor = ValorDistProp();
+  FrmNmPelmo->LabelDistProp->SetCaption(IntToStr(valor) + "%");
+  // The bar keeps its range; the label shows the value itself.
+  FrmNmPelmo->pbDistProp->SetPosition(valor);
 }
