@@ -19,10 +19,13 @@ void ProcesarParametros(std::string& text) {
   gSlParams = std::make_unique<TStringList>();
   while (!Trim(text).empty()) {
     std::string word;
+    // The text does not change until the word is taken; the word can only equal it once it
+    // is at least as long, which keeps long texts from costing a comparison per character.
+    const std::string trimmed = Trim(text);
     for (size_t i = 0; i < text.size(); i += CharLen(text, i)) {
       std::string c = text.substr(i, CharLen(text, i));
       if (c != " " && c != "\"") word += c;
-      if (c == " " || Trim(word) == Trim(text)) {
+      if (c == " " || (word.size() >= trimmed.size() && Trim(word) == trimmed)) {
         gSlParams->Add(Trim(word));
         size_t at = word.empty() ? std::string::npos : text.find(word);
         if (at != std::string::npos) text.erase(at, word.size());
