@@ -90,8 +90,9 @@ public:
   // Opens the dataset on its query text extended by the condition text as given
   // (" WHERE 1=0", " AND 1=0": the columns and no rows; "": every row).
   void Vquery(std::string_view condicion);
-  // The condition for some criteria; EConvertError for a value that does not convert,
-  // EDatabaseError for a field the dataset does not have. Runs nothing.
+  // The condition for some criteria, on the fields of the open dataset; EConvertError for a
+  // value that does not convert, EDatabaseError for a field the dataset does not have.
+  // Runs nothing.
   TQbeCondicion Condicion(const std::vector<TQbeCriterio>& criterios) const;
   // Opens the dataset on its query text with a condition and its parameters.
   void Consultar(const TQbeCondicion& condicion);
