@@ -639,8 +639,11 @@ TEST_F(AppServerTest, BuscarPathProgramaArregloAnswersPathsInKeyOrderByReference
 TEST(DemoDatabase, BuildsTheDataSetItClaims) {
   TFixtureDb scratch;  // only for its folder
   const std::string path = scratch.Dir + "/demo.db";
-  CreateDemoDatabase(path);
-  EXPECT_NE(ErrorOf([&] { CreateDemoDatabase(path); }).find("ya existe"), std::string::npos);
+  TDemoOptions demo;
+  demo.Password = "demo1234";
+  EXPECT_NE(ErrorOf([&] { CreateDemoDatabase(path); }).find("contraseña"), std::string::npos);
+  CreateDemoDatabase(path, demo);
+  EXPECT_NE(ErrorOf([&] { CreateDemoDatabase(path, demo); }).find("ya existe"), std::string::npos);
 
   RegisterPelmoServer();
   std::unique_ptr<TAppServer> server =
@@ -723,7 +726,7 @@ TEST(DemoDatabase, BuildsTheDataSetItClaims) {
 
   // The same seed gives the same rows.
   const std::string again = scratch.Dir + "/demo2.db";
-  CreateDemoDatabase(again);
+  CreateDemoDatabase(again, demo);
   const std::string dump =
       "SELECT group_concat(RMT_DIST || '|' || FEC_HIST || '|' || POR_DIST || '|' || coalesce(VAL_CAM1, ''), ';')"
       " FROM (SELECT * FROM NM_PELMO ORDER BY COD_EMPR, RMT_DIST, FEC_HIST)";

@@ -14,7 +14,6 @@
 namespace {
 
 // The demo user's password, as the README states it; only its hash reaches the file.
-constexpr const char* kDemoPassword = "demo1234";
 
 // Small deterministic generator: the same seed gives the same database on every machine.
 class TRandom {
@@ -412,7 +411,7 @@ void FillDemo(TSqliteDatabase& db, const TDemoOptions& options) {
 
   std::vector<int> all;
   for (const TCompany& c : kCompanies) all.push_back(c.Code);
-  AddUser(db, kDemoUser, "Usuario de demostración", HashPassword(kDemoPassword), kDemoUserType, all);
+  AddUser(db, kDemoUser, "Usuario de demostración", HashPassword(options.Password), kDemoUserType, all);
   ins.Row("GN_ERROR", {"COD_USUA", "NUM_ERRO", "NOM_PROG", "FEC_ERRO", "DES_ERRO"},
           {kDemoUser, 1, "VNmPelmo", EncodeDateTime(2024, 11, 30, 10, 15, 0, 0),
            "El Porcentaje de Proporción Sobrepasa el 100% para este Tercero"});
@@ -423,6 +422,7 @@ void FillDemo(TSqliteDatabase& db, const TDemoOptions& options) {
 }  // namespace
 
 void CreateDemoDatabase(const std::string& path, const TDemoOptions& options) {
+  if (options.Password.empty()) throw EDatabaseError("Falta la contraseña del usuario de demostración");
   std::unique_ptr<TSqliteDatabase> db = TSqliteDatabase::CreateNew(path);
   try {
     CreateSchema(*db);

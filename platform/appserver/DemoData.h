@@ -7,12 +7,14 @@
 struct TDemoOptions {
   int PelmoRecords = 300;    // rows of NM_PELMO, spread over the companies
   uint32_t Seed = 20240131;  // same seed, same database
+  std::string Password;      // of the demo user; required, it is a setting of the installation
 };
 
 inline constexpr const char* kDemoUser = "DEMO";
 inline constexpr const char* kDemoUserType = "A";
 
-// Creates the file with the schema and the demo rows. Refuses a path that exists; on any
+// Creates the file with the schema and the demo rows. Refuses a path that exists, and an empty
+// password; on any
 // failure the partly written file is removed.
 void CreateDemoDatabase(const std::string& path, const TDemoOptions& options = {});
 

@@ -118,19 +118,20 @@ void BindText(sqlite3_stmt* st, int index, const std::string& s) {
 Variant ReadValue(sqlite3_stmt* st, int col, TFieldType declared, std::string_view colName, std::string_view context) {
   const int storage = sqlite3_column_type(st, col);
   if (storage == SQLITE_NULL) return Variant::Null();
-  auto text = [&] {
+  auto textView = [&] {
     const unsigned char* p = sqlite3_column_text(st, col);
-    return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st, col)));
+    return std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st, col)));
   };
+  auto text = [&] { return std::string(textView()); };
   switch (declared) {
     case TFieldType::ftDateTime: {
       if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
         return Variant(TDateTime(sqlite3_column_double(st, col)));
-      const std::string s = text();
+      const std::string_view s = textView();  // parsed in place: no string per date
       TDateTime d;
       if (!TryISOToDateTime(s, d))
-        Fail(context,
-             "el valor \"" + s + "\" de la columna " + std::string(colName) + " no es una fecha y hora válida");
+        Fail(context, "el valor \"" + std::string(s) + "\" de la columna " + std::string(colName) +
+                          " no es una fecha y hora válida");
       return Variant(d);
     }
     case TFieldType::ftFloat:
@@ -584,7 +585,7 @@ void InsertRow(TSqliteDatabase& db, std::string_view table, const std::vector<st
     if (!col) throw EDatabaseError("El campo " + cols[i] + " no existe en la tabla " + std::string(table));
     names += (i ? ", " : "") + QuoteIdent(col->Name);
     markers += (i ? ", :P" : ":P") + std::to_string(i);
-    params.push_back({"P" + std::to_string(i), col->DataType, values[i]});
+    params.push_back({std::string("P").append(std::to_string(i)), col->DataType, values[i]});
   }
   db.Execute("INSERT INTO " + QuoteIdent(table) + " (" + names + ") VALUES (" + markers + ")", params, table);
 }

@@ -1,5 +1,7 @@
-// pelmo_demo FILE [--registros N]: builds the demo database; never overwrites a file.
+// pelmo_demo FILE [--registros N]: builds the demo database; never overwrites a file. The demo
+// user's password is a setting: the environment variable PELMO_DEMO_CLAVE.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -28,6 +30,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Uso: pelmo_demo ARCHIVO [--registros N]\n");
     return 2;
   }
+  const char* clave = std::getenv("PELMO_DEMO_CLAVE");
+  if (!clave || !*clave) {
+    std::fprintf(stderr, "pelmo_demo: falta la contraseña del usuario de demostración (PELMO_DEMO_CLAVE)\n");
+    return 2;
+  }
+  options.Password = clave;
   try {
     CreateDemoDatabase(path, options);
   } catch (const Exception& e) {
