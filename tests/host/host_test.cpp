@@ -5,10 +5,12 @@
 #include <fstream>
 #include <vector>
 
+#include "appserver/DemoData.h"
 #include "base/Ugnnorma.h"
 #include "fixture_db.h"
 #include "host/CNmPelmo.h"
 #include "rtl/HostStrings.h"
+#include "db/DataSet.h"
 #include "vcl/Forms.h"
 
 namespace {
@@ -145,6 +147,29 @@ TEST(Host, LoadResizeAndUnloadThroughTheExports) {
   EXPECT_EQ(Application->FindComponent("DtmNmPelmo"), nullptr);
   m.Unload();
   m.Tamano(10, 10);  // not loaded: nothing to do
+}
+
+TEST(Host, LoadsOnTheDemoDatabase) {
+  TFixtureDb scratch;  // only for its folder
+  const std::string path = scratch.Dir + "/demo.db";
+  TDemoOptions demo;
+  demo.Password = "clave de demostración";
+  demo.PelmoRecords = 60;
+  CreateDemoDatabase(path, demo);
+  RegisterPelmoServer();
+  TModulo m;
+  auto w = [](const std::string& s) { return Utf8ToUtf16(s); };
+  std::u16string p2 = w("sqlite"), p4 = w(path), p5 = w(kDemoUser), p6 = w(demo.Password), p7 = w("2");
+  ASSERT_NE(m.LoadW(0, p2.c_str(), nullptr, p4.c_str(), p5.c_str(), p6.c_str(), p7.c_str(), nullptr, nullptr), 0u);
+  EXPECT_EQ(Application->Tag(), 2);
+  auto* datos = Application->FindComponent("DtmNmPelmo");
+  ASSERT_NE(datos, nullptr);
+  auto* registros = dynamic_cast<TDataSet*>(datos->FindComponent("QryNmPelmo"));
+  ASSERT_NE(registros, nullptr);
+  EXPECT_GT(registros->RecordCount(), 0);
+  for (registros->First(); !registros->Eof(); registros->Next())
+    EXPECT_EQ(registros->FieldByName("COD_EMPR")->AsInteger(), 2);
+  EXPECT_EQ(gStVersionCliente, "");  // a null ninth text reads as empty
 }
 
 }  // namespace
