@@ -1,6 +1,4 @@
 // The component tree of the maintenance screen.
-#include <type_traits>
-
 #include "UNmPelmo.h"
 #include "components/SClientDataSet.h"
 #include "components/SDCOMConnection.h"
@@ -24,17 +22,9 @@ namespace {
 
 const TColor kGrisClaro = RGB(233, 233, 233);
 
-template <class T>
-T* Make(TComponent* owner, const std::string& name, TWinControl* parent) {
-  T* c = new T(owner);
-  c->SetName(name);
-  if constexpr (std::is_base_of_v<TControl, T>) c->SetParent(parent);
-  return c;
-}
-
 TLabel* Etiqueta(TComponent* owner, const std::string& name, TWinControl* parent, const char* caption, int left,
                  int top) {
-  auto* l = Make<TLabel>(owner, name, parent);
+  auto* l = NewComponent<TLabel>(owner, name, parent);
   l->SetCaption(caption);
   l->SetLeft(left);
   l->SetTop(top);
@@ -43,7 +33,7 @@ TLabel* Etiqueta(TComponent* owner, const std::string& name, TWinControl* parent
 
 TDBEdit* Edicion(TComponent* owner, const std::string& name, TWinControl* parent, TDataSource* ds,
                  const std::string& field, int left, int top, int width, int height) {
-  auto* e = Make<TDBEdit>(owner, name, parent);
+  auto* e = NewComponent<TDBEdit>(owner, name, parent);
   e->SetDataSource(ds);
   if (!field.empty()) e->SetDataField(field);
   e->SetBounds(left, top, width, height);
@@ -54,7 +44,7 @@ TVPField* Lupa(TComponent* owner, const std::string& name, TWinControl* parent, 
                const char* titulo, std::initializer_list<std::string> variables,
                std::initializer_list<std::string> destino, std::initializer_list<std::string> titulos, int left,
                int top, int size) {
-  auto* b = Make<TVPField>(owner, name, parent);
+  auto* b = NewComponent<TVPField>(owner, name, parent);
   b->SetTag(tag);
   b->SetHint(hint);
   b->SetShowHint(true);
@@ -99,13 +89,13 @@ void TFrmNmPelmo::CrearComponentes() {
   }
 
   // ---- Panel1: the record's own fields ----
-  Panel1 = Make<TPanel>(this, "Panel1", ScBFrm);
+  Panel1 = NewComponent<TPanel>(this, "Panel1", ScBFrm);
   Panel1->SetCaption("");
   Panel1->SetBounds(1, 0, 720, 201);
   Panel1->SetBevelInner(bvLowered);
   TWinControl* p = Panel1;
 
-  DBRGTipTerc = Make<TDBRadioGroup>(this, "DBRGTipTerc", p);
+  DBRGTipTerc = NewComponent<TDBRadioGroup>(this, "DBRGTipTerc", p);
   DBRGTipTerc->SetCaption("  Tipo  ");
   DBRGTipTerc->SetBounds(6, 16, 179, 39);
   DBRGTipTerc->SetColumns(2);
@@ -125,7 +115,7 @@ void TFrmNmPelmo::CrearComponentes() {
   VPFNmNccon->AssignSQL = [this](TComponent* s) { VPFNmNcconAssignSQL(s); };
   Label12 = Etiqueta(this, "Label12", p, "Fecha Historico", 537, 18);
   DBEdit11 = Edicion(this, "DBEdit11", p, dtsFrm, "FEC_HIST", 536, 32, 81, 22);
-  VsFecha1 = Make<TVsFecha>(this, "VsFecha1", p);
+  VsFecha1 = NewComponent<TVsFecha>(this, "VsFecha1", p);
   VsFecha1->SetBounds(616, 32, 22, 23);
   VsFecha1->SetFlat(true);
   VsFecha1->SetDataSource(dtsFrm);
@@ -133,7 +123,7 @@ void TFrmNmPelmo::CrearComponentes() {
 
   LblNroCont = Etiqueta(this, "LblNroCont", p, "Nro. Contrato", 8, 59);
   DBENroCont = Edicion(this, "DBENroCont", p, dtsFrm, "NRO_CONT", 8, 73, 76, 22);
-  VNtsCodEmpl = Make<TVNotas>(this, "VNtsCodEmpl", p);
+  VNtsCodEmpl = NewComponent<TVNotas>(this, "VNtsCodEmpl", p);
   VNtsCodEmpl->SetBounds(85, 74, 21, 21);
   VNtsCodEmpl->SetHint("Notas Vardel");
   VNtsCodEmpl->SetShowHint(true);
@@ -170,7 +160,7 @@ void TFrmNmPelmo::CrearComponentes() {
   DBEFecInic = Edicion(this, "DBEFecInic", p, dtsFrm, "", 8, 121, 100, 22);
   DBEFecInic->SetReadOnly(true);
   DBEFecInic->SetColor(kGrisClaro);
-  VsFecha2 = Make<TVsFecha>(this, "VsFecha2", p);
+  VsFecha2 = NewComponent<TVsFecha>(this, "VsFecha2", p);
   VsFecha2->SetBounds(111, 118, 28, 28);
   VsFecha2->SetEnabled(false);
   VsFecha2->SetFlat(true);
@@ -178,12 +168,12 @@ void TFrmNmPelmo::CrearComponentes() {
   DBEFecFina = Edicion(this, "DBEFecFina", p, dtsFrm, "", 151, 121, 121, 22);
   DBEFecFina->SetReadOnly(true);
   DBEFecFina->SetColor(kGrisClaro);
-  VsFecha3 = Make<TVsFecha>(this, "VsFecha3", p);
+  VsFecha3 = NewComponent<TVsFecha>(this, "VsFecha3", p);
   VsFecha3->SetBounds(272, 118, 28, 28);
   VsFecha3->SetEnabled(false);
   VsFecha3->SetFlat(true);
 
-  dbchkCBChkDisFija = Make<TDBCheckBox>(this, "dbchkCBChkDisFija", p);
+  dbchkCBChkDisFija = NewComponent<TDBCheckBox>(this, "dbchkCBChkDisFija", p);
   dbchkCBChkDisFija->SetCaption("Distribución Fija");
   dbchkCBChkDisFija->SetBounds(8, 152, 97, 17);
   dbchkCBChkDisFija->SetValueChecked("S");
@@ -192,7 +182,7 @@ void TFrmNmPelmo::CrearComponentes() {
   dbchkCBChkDisFija->SetDataField("DIS_FIJA");
   Label11 = Etiqueta(this, "Label11", p, "Distribución de proporción actual:", 28, 170);
   LabelDistProp = Etiqueta(this, "LabelDistProp", p, "0%", 195, 170);
-  pbDistProp = Make<TProgressBar>(this, "pbDistProp", p);
+  pbDistProp = NewComponent<TProgressBar>(this, "pbDistProp", p);
   pbDistProp->SetBounds(227, 170, 417, 17);
   pbDistProp->SetSmooth(true);
   pbDistProp->SetMin(0);
@@ -213,7 +203,7 @@ void TFrmNmPelmo::CrearComponentes() {
     c->SetTabOrder(orden++);
 
   // ---- pnlGrupos: the ten dimension slots ----
-  pnlGrupos = Make<TPanel>(this, "pnlGrupos", ScBFrm);
+  pnlGrupos = NewComponent<TPanel>(this, "pnlGrupos", ScBFrm);
   pnlGrupos->SetCaption("");
   pnlGrupos->SetBounds(1, 207, 712, 217);
   TLabel** etiquetas[] = {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9, &Label10};
@@ -238,7 +228,7 @@ void TFrmNmPelmo::CrearComponentes() {
     TVPField* lupa = Lupa(this, "VPF" + sn, pnlGrupos, 0, "Lupa de Ayuda", " Lista de Valores", {"codigo"}, {campo},
                           {"Código", "Nombre"}, x0 + 316, y0 + 13, 24);
     lupa->OnClick = [this](TComponent* s) { VPF1Click(s); };
-    auto* grupo = Make<TDBRadioGroup>(this, "DBRGrp" + sn, pnlGrupos);
+    auto* grupo = NewComponent<TDBRadioGroup>(this, "DBRGrp" + sn, pnlGrupos);
     grupo->SetCaption(" Mano de Obra ");
     grupo->SetBounds(x0, y0, n % 2 ? 341 : 340, 37);
     grupo->SetColumns(4);
@@ -262,13 +252,13 @@ void TFrmNmPelmo::CrearComponentes() {
   pnlGrupos->SetTabOrder(1);
 
   // ---- other components ----
-  qryError = Make<SClientDataSet>(this, "qryError", nullptr);
+  qryError = NewComponent<SClientDataSet>(this, "qryError", nullptr);
   qryError->SetProviderName("DtsPError");
   qryError->SetRemoteServer(DCOMCnction);
-  QryGnUempr = Make<SClientDataSet>(this, "QryGnUempr", nullptr);
+  QryGnUempr = NewComponent<SClientDataSet>(this, "QryGnUempr", nullptr);
   QryGnUempr->SetProviderName("DtsPGnUempr");
   QryGnUempr->SetRemoteServer(DCOMCnction);
-  VInfoAyuda1 = Make<TVInfoAyuda>(this, "VInfoAyuda1", nullptr);
+  VInfoAyuda1 = NewComponent<TVInfoAyuda>(this, "VInfoAyuda1", nullptr);
 
   spbReporte->OnClick = [this](TComponent* s) { BitBtnReporte(s); };
   spbPreview->OnClick = [this](TComponent* s) { BitBtnReporte(s); };

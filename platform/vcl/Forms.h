@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Component.h"
@@ -269,4 +270,14 @@ void TApplication::CreateForm(T*& Reference) {
     delete object;
     throw;
   }
+}
+
+// What a form resource does for each component: create it with its owner, name it and, for a
+// control, put it on its parent.
+template <class T>
+T* NewComponent(TComponent* owner, const std::string& name, TWinControl* parent = nullptr) {
+  T* c = new T(owner);
+  c->SetName(name);
+  if constexpr (std::is_base_of_v<TControl, T>) c->SetParent(parent);
+  return c;
 }
