@@ -151,6 +151,24 @@ TEST_F(BaseFormTest, ChangingTheCompanyReadsItsRecords) {
   EXPECT_EQ(Frm->Qry->RecordCount(), 0);  // company 1 has that one, not company 2
 }
 
+TEST_F(BaseFormTest, ChangingTheCompanyPostsWhatIsBeingTypedOrStays) {
+  Iniciar();
+  ASSERT_TRUE(Frm->Qry->Locate("RMT_DIST", 2));
+  ASSERT_TRUE(Frm->EdtPorDist->UserType("20"));
+  ASSERT_TRUE(Frm->cmbEmpresa->UserSelect(1));
+  EXPECT_DOUBLE_EQ(Guardado(1, 2), 20);  // posted and applied before the change
+  EXPECT_EQ(Application->Tag(), 2);
+
+  // Refused, the change does not happen and the typed value stays.
+  Db.OpenRaw()->Execute("UPDATE NM_PELMO SET POR_DIST = 1 WHERE COD_EMPR = 2");
+  ASSERT_TRUE(Frm->EdtPorDist->UserType("30"));
+  EXPECT_FALSE(Frm->cmbEmpresa->UserSelect(0));
+  EXPECT_EQ(Application->Tag(), 2);
+  EXPECT_EQ(Frm->cmbEmpresa->Codigo(), "2");
+  EXPECT_EQ(Frm->Qry->State(), TDataSetState::dsEdit);
+  EXPECT_DOUBLE_EQ(Frm->Qry->FieldByName("POR_DIST")->AsFloat(), 30);
+}
+
 TEST_F(BaseFormTest, NavigatorChangesReachTheServerAtOnce) {
   Iniciar();
   ASSERT_TRUE(Frm->VNvgdrFrm->UserClickButton(nbInsert));

@@ -54,6 +54,17 @@ void TfrmFormaMaestro::AbrirEmpresas() {
 void TfrmFormaMaestro::cmbEmpresaChange(TComponent*) {
   int32_t empresa = 0;
   if (!TryStrToInt(cmbEmpresa->Codigo(), empresa)) return;
+  // A record being typed is posted first; when that is refused, the company stays.
+  if (TDataSet* ds = dtsFrm->DataSet(); ds && ds->Active()) {
+    try {
+      ds->CheckBrowseMode();
+    } catch (...) {
+      FSeleccionando = true;
+      cmbEmpresa->SetCodigo(IntToStr(Application->Tag()));
+      FSeleccionando = false;
+      throw;
+    }
+  }
   Application->SetTag(empresa);
   gStCodiEmpr = IntToStr(empresa);
   AbrirRegistros();
