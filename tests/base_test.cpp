@@ -169,6 +169,14 @@ TEST_F(BaseFormTest, ChangingTheCompanyPostsWhatIsBeingTypedOrStays) {
   EXPECT_DOUBLE_EQ(Frm->Qry->FieldByName("POR_DIST")->AsFloat(), 30);
 }
 
+TEST_F(BaseFormTest, ClosingPostsWhatIsBeingTyped) {
+  Iniciar();
+  ASSERT_TRUE(Frm->Qry->Locate("RMT_DIST", 2));
+  ASSERT_TRUE(Frm->EdtPorDist->UserType("44"));
+  Frm->Close();
+  EXPECT_DOUBLE_EQ(Guardado(1, 2), 44);
+}
+
 TEST_F(BaseFormTest, NavigatorChangesReachTheServerAtOnce) {
   Iniciar();
   ASSERT_TRUE(Frm->VNvgdrFrm->UserClickButton(nbInsert));

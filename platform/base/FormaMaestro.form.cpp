@@ -131,6 +131,11 @@ void TfrmFormaMaestro::CrearComponentes() {
   SetMenu(MMnFrm);
 
   OnCreate = [this](TComponent* Sender) { FormCreate(Sender); };
+  // Closing keeps what is being typed: the record is posted first, and a refusal is shown.
+  OnCloseQuery = [this](TComponent*, bool& CanClose) {
+    TDataSet* ds = dtsFrm->DataSet();
+    if (ds && ds->Active()) CanClose = Application->Dispatch([ds] { ds->CheckBrowseMode(); });
+  };
   dtsFrm->OnDataChange = [this](TComponent* Sender, TField* Field) { dtsFrmDataChange(Sender, Field); };
   Acomodar();
 }
