@@ -129,7 +129,11 @@ void PointRead_Sqlite(benchmark::State& state) {
 }
 BENCHMARK(PointRead_Sqlite);
 
-size_t HeapInUse() { return mallinfo2().uordblks; }
+// Blocks big enough to be mapped on their own (a whole arena of rows) count as well.
+size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
 
 void OpenAllRows_Client(benchmark::State& state) {
   TClient client;

@@ -1,7 +1,10 @@
 // The dataset engine: fields, parameters, datasets, data sources and data links.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -916,6 +919,140 @@ TEST(ExtensionPoints, StoredChangesReachTheHooksAndRowsCanBeRestored) {
   EXPECT_EQ(changes, 3);
   ds->Edit();
   EXPECT_THROW(ds->SetRowValues(0, {3, "x"}), EDatabaseError);
+}
+
+// ---- stored rows -----------------------------------------------------------------------------
+
+// Keeps whatever it is given, so every kind of variant reaches the stored rows.
+class TRawField : public TField {
+public:
+  explicit TRawField(TComponent* AOwner) : TField(AOwner, TFieldType::ftUnknown) {}
+  Variant Coerce(const Variant& v) const override { return v; }
+};
+
+// Same kind and value; doubles and dates with their sign, so -0.0 is not 0.0.
+bool Identical(const Variant& a, const Variant& b) {
+  if (a.VarType() != b.VarType()) return false;
+  switch (a.VarType()) {
+    case TVarType::varDouble:
+    case TVarType::varDate: return a.AsFloat() == b.AsFloat() && std::signbit(a.AsFloat()) == std::signbit(b.AsFloat());
+    case TVarType::varArray:
+      if (a.ArrayLength() != b.ArrayLength()) return false;
+      for (int i = 0; i < a.ArrayLength(); ++i)
+        if (!Identical(a[i], b[i])) return false;
+      return true;
+    default: return a == b;
+  }
+}
+
+std::string Shown(const Variant& v) {
+  if (v.IsArray()) {
+    std::string s = "[";
+    for (int i = 0; i < v.ArrayLength(); ++i) s += (i ? "," : "") + Shown(v[i]);
+    return s + "]";
+  }
+  return v.TypeName() + ":" + v.AsString();
+}
+
+TEST(StoredRows, EveryKindOfValueReadsBackAsItWasWritten) {
+  const TBlob bytes300{[] {
+    std::string b;
+    for (int i = 0; i < 300; ++i) b += static_cast<char>(i);
+    return b;
+  }()};
+  const Variant null = Variant::Null();
+  // I largeint, F float, S text, D date, B blob, L boolean, R any variant as given.
+  Rows want = {
+      {null, null, null, null, null, null, null},
+      {0, 0.0, "a", EncodeDateTime(2024, 2, 29, 23, 59, 59, 999), TBlob{std::string(1, '\0')}, false, ""},
+      {-1, -0.0, "Ñandú €𝄞", EncodeDateTime(1899, 12, 29, 6, 0, 0, 1), TBlob{std::string("a\0b\xff", 4)}, true,
+       Variant()},
+      {INT64_MIN, 1e308, std::string("x\0y", 3), EncodeDateTime(9999, 12, 31, 23, 59, 59, 999), bytes300, null,
+       VarArrayOf({INT64_MAX, "dos", null, -0.0, VarArrayOf({})})},
+      {INT64_MAX, -std::numeric_limits<double>::denorm_min(), std::string(200, 'x') + "ñ",
+       EncodeDateTime(1, 1, 1, 0, 0, 0, 0), null, false, -65},
+      {64, 2.5, "  dos espacios  ", null, TBlob{"z"}, null, TBlob{}},
+  };
+
+  TComponent root(nullptr);
+  auto* ds = new TMemDataSet(&root);
+  AddField<TLargeintField>(&root, ds, "I");
+  AddField<TFloatField>(&root, ds, "F");
+  AddField<TStringField>(&root, ds, "S", 1000);
+  AddField<TDateTimeField>(&root, ds, "D");
+  AddField<TBlobField>(&root, ds, "B");
+  AddField<TBooleanField>(&root, ds, "L");
+  AddField<TRawField>(&root, ds, "R");
+  ds->SetRows(want);
+  ds->Open();
+
+  // Fields read empty as null; everything else comes back as it went in.
+  auto expectRows = [&](const char* moment) {
+    ASSERT_EQ(ds->RecordCount(), static_cast<int>(want.size())) << moment;
+    ds->First();
+    for (size_t r = 0; r < want.size(); ++r, ds->Next())
+      for (int c = 0; c < ds->FieldCount(); ++c) {
+        const Variant expected = want[r][c].IsEmpty() ? null : want[r][c];
+        const Variant got = ds->Fields(c)->Value();
+        EXPECT_TRUE(Identical(got, expected)) << moment << ", row " << r << ", field " << ds->Fields(c)->FieldName()
+                                              << ": " << Shown(got) << " instead of " << Shown(expected);
+      }
+  };
+  // What the hooks handed the source, kinds included (an empty variant stays empty).
+  auto expectSource = [&](const char* moment) {
+    ASSERT_EQ(ds->SourceRows().size(), want.size()) << moment;
+    for (size_t r = 0; r < want.size(); ++r)
+      for (size_t c = 0; c < want[r].size(); ++c)
+        EXPECT_TRUE(Identical(ds->SourceRows()[r][c], want[r][c]))
+            << moment << ", row " << r << ", column " << c << ": " << Shown(ds->SourceRows()[r][c]) << " instead of "
+            << Shown(want[r][c]);
+  };
+  expectRows("open");
+
+  // Searches read single columns out of the packed rows.
+  for (size_t r = 0; r < want.size(); ++r) {
+    if (want[r][2].IsNull()) continue;
+    EXPECT_TRUE(ds->Locate("S", want[r][2])) << r;
+    EXPECT_EQ(ds->RecNo(), static_cast<int>(r) + 1);
+    if (want[r][0].IsNull()) continue;
+    const Variant found = ds->Lookup("I", want[r][0], "B;R");
+    EXPECT_TRUE(Identical(found[0], want[r][4]) && Identical(found[1], want[r][6].IsEmpty() ? null : want[r][6])) << r;
+  }
+
+  // Every row takes the next one's values, so each is packed again in a different size.
+  const Rows before = want;
+  ds->First();
+  for (size_t r = 0; r < want.size(); ++r, ds->Next()) {
+    ds->Edit();
+    for (int c = 0; c < ds->FieldCount(); ++c) ds->Fields(c)->SetValue(before[(r + 1) % before.size()][c]);
+    ds->Post();
+    want[r] = before[(r + 1) % before.size()];
+  }
+  expectSource("after the edits");
+  expectRows("after the edits");
+  ds->Refresh();
+  expectRows("after a refresh");
+
+  // Many edits of one row leave bytes behind; the rows read the same once they are reclaimed.
+  ds->SetRecNo(2);
+  for (int k = 0; k < 40; ++k) {
+    ds->Edit();
+    want[1][4] = TBlob{std::string(1000 + k, static_cast<char>('a' + k % 26))};
+    ds->FieldByName("B")->SetValue(want[1][4]);
+    ds->Post();
+  }
+  expectRows("after many edits");
+  expectSource("after many edits");
+
+  // An inserted row is packed like the fetched ones.
+  ds->Append();
+  for (int c = 0; c < ds->FieldCount(); ++c) ds->Fields(c)->SetValue(want[2][c]);
+  ds->Post();
+  want.push_back(want[2]);
+  expectSource("after an insert");
+  ds->Delete();
+  want.pop_back();
+  expectRows("after a delete");
 }
 
 }  // namespace

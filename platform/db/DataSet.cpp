@@ -1,6 +1,7 @@
 #include "db/DataSet.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "db/DataSource.h"
 
@@ -42,6 +43,130 @@ private:
   T& FRef;
   T FSaved;
 };
+
+// ---- packed values ----------------------------------------------------------------------------
+// Every variant kind keeps its own tag, so a value reads back exactly as it was stored.
+
+enum TTag : uint8_t { tgEmpty, tgNull, tgFalse, tgTrue, tgInteger, tgDouble, tgText, tgDate, tgBlob, tgArray };
+
+void PutVarint(std::string& out, uint64_t v) {
+  char buf[10];
+  size_t n = 0;
+  while (v >= 0x80) {
+    buf[n++] = static_cast<char>(v | 0x80);
+    v >>= 7;
+  }
+  buf[n++] = static_cast<char>(v);
+  out.append(buf, n);
+}
+
+uint64_t GetVarint(const char*& p) {
+  uint64_t v = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto b = static_cast<uint8_t>(*p++);
+    v |= static_cast<uint64_t>(b & 0x7f) << shift;
+    if (!(b & 0x80)) return v;
+  }
+}
+
+void PutDouble(std::string& out, double d) {
+  char buf[sizeof d];
+  std::memcpy(buf, &d, sizeof d);  // the bits, so -0.0 stays -0.0
+  out.append(buf, sizeof d);
+}
+
+double GetDouble(const char*& p) {
+  double d;
+  std::memcpy(&d, p, sizeof d);
+  p += sizeof d;
+  return d;
+}
+
+void PutBytes(std::string& out, TTag tag, const std::string& bytes) {
+  out += static_cast<char>(tag);
+  PutVarint(out, bytes.size());
+  out += bytes;
+}
+
+void PackValue(std::string& out, const Variant& v) {
+  switch (v.VarType()) {
+    case TVarType::varEmpty: out += static_cast<char>(tgEmpty); return;
+    case TVarType::varNull: out += static_cast<char>(tgNull); return;
+    case TVarType::varBoolean: out += static_cast<char>(v.AsBoolean() ? tgTrue : tgFalse); return;
+    case TVarType::varInteger: {
+      // Zigzag, so small negative numbers stay short too.
+      const int64_t n = v.AsInt64();
+      out += static_cast<char>(tgInteger);
+      PutVarint(out, (static_cast<uint64_t>(n) << 1) ^ static_cast<uint64_t>(n >> 63));
+      return;
+    }
+    case TVarType::varDouble:
+      out += static_cast<char>(tgDouble);
+      PutDouble(out, v.AsFloat());
+      return;
+    case TVarType::varDate:
+      out += static_cast<char>(tgDate);
+      PutDouble(out, v.AsDateTime().Val);
+      return;
+    case TVarType::varString: PutBytes(out, tgText, v.AsString()); return;
+    case TVarType::varBlob: PutBytes(out, tgBlob, v.AsString()); return;
+    case TVarType::varArray:
+      out += static_cast<char>(tgArray);
+      PutVarint(out, static_cast<uint64_t>(v.ArrayLength()));
+      for (int i = 0; i < v.ArrayLength(); ++i) PackValue(out, v[i]);
+      return;
+  }
+}
+
+Variant UnpackValue(const char*& p) {
+  const auto tag = static_cast<TTag>(*p++);
+  switch (tag) {
+    case tgEmpty: return Variant();
+    case tgNull: return Variant::Null();
+    case tgFalse: return Variant(false);
+    case tgTrue: return Variant(true);
+    case tgInteger: {
+      const uint64_t z = GetVarint(p);
+      return Variant(static_cast<long long>((z >> 1) ^ (~(z & 1) + 1)));
+    }
+    case tgDouble: return Variant(GetDouble(p));
+    case tgDate: return Variant(TDateTime(GetDouble(p)));
+    case tgText:
+    case tgBlob: {
+      const size_t n = GetVarint(p);
+      std::string bytes(p, n);
+      p += n;
+      return tag == tgText ? Variant(std::move(bytes)) : Variant(TBlob{std::move(bytes)});
+    }
+    case tgArray: {
+      std::vector<Variant> items(GetVarint(p));
+      for (Variant& item : items) item = UnpackValue(p);
+      return Variant(std::move(items));
+    }
+  }
+  return Variant();
+}
+
+void SkipValue(const char*& p) {
+  switch (static_cast<TTag>(*p++)) {
+    case tgEmpty:
+    case tgNull:
+    case tgFalse:
+    case tgTrue: return;
+    case tgInteger: GetVarint(p); return;
+    case tgDouble:
+    case tgDate: p += sizeof(double); return;
+    case tgText:
+    case tgBlob: {
+      const size_t n = GetVarint(p);
+      p += n;
+      return;
+    }
+    case tgArray:
+      for (uint64_t n = GetVarint(p); n > 0; --n) SkipValue(p);
+      return;
+  }
+}
 
 }  // namespace
 
@@ -214,9 +339,8 @@ void TDataSet::DestroyDefaultFields() {
   FDefaultFields = false;
 }
 
-std::vector<std::vector<Variant>> TDataSet::MapRows(const std::vector<TFieldDef>& columns,
-                                                    const std::vector<std::vector<Variant>>& rows,
-                                                    const TFieldRefs& fields) const {
+TDataSet::TRowStore TDataSet::PackRows(const std::vector<TFieldDef>& columns,
+                                       std::vector<std::vector<Variant>> rows, const TFieldRefs& fields) const {
   std::vector<int> column(fields.size(), -1);
   for (size_t i = 0; i < fields.size(); ++i) {
     for (size_t c = 0; c < columns.size(); ++c)
@@ -226,24 +350,84 @@ std::vector<std::vector<Variant>> TDataSet::MapRows(const std::vector<TFieldDef>
       }
     if (column[i] < 0) DatabaseError("Campo '" + fields[i]->FieldName() + "' no encontrado", this);
   }
-  std::vector<std::vector<Variant>> out;
-  out.reserve(rows.size());
+  TRowStore store;
+  store.Columns = fields.size();
+  store.Rows.reserve(rows.size());
   const Variant null = Variant::Null();
-  for (const auto& row : rows) {
-    std::vector<Variant> values(fields.size());
+  for (auto& row : rows) {
+    store.Rows.push_back(TRow{0, store.Arena.size()});
     for (size_t i = 0; i < fields.size(); ++i) {
       const auto c = static_cast<size_t>(column[i]);
-      values[i] = fields[i]->Coerce(c < row.size() ? row[c] : null);
+      PackValue(store.Arena, fields[i]->Coerce(c < row.size() ? row[c] : null));
     }
-    out.push_back(std::move(values));
+    std::vector<Variant>().swap(row);  // the fetched copy goes as soon as it is packed
   }
-  return out;
+  if (store.Arena.capacity() - store.Arena.size() > 4096) store.Arena.shrink_to_fit();  // spare room of doubling
+  return store;
 }
 
-void TDataSet::ReplaceRows(std::vector<std::vector<Variant>>&& rows) {
-  FRows.clear();
-  FRows.reserve(rows.size());
-  for (auto& r : rows) FRows.push_back(TRow{FNextRowId++, std::move(r)});
+void TDataSet::ReplaceRows(TRowStore&& store) {
+  ReleaseRows();
+  FStore = std::move(store);
+  for (TRow& r : FStore.Rows) r.Id = FNextRowId++;
+}
+
+// ---- packed rows ----------------------------------------------------------------------------
+
+void TDataSet::ReleaseRows() {
+  // Moved out, not assigned over: a string assigned a short one keeps its own buffer.
+  TRowStore gone = std::move(FStore);
+  FStore = TRowStore{};
+}
+
+size_t TDataSet::PackRow(const std::vector<Variant>& values) {
+  const size_t offset = FStore.Arena.size();
+  const Variant null = Variant::Null();
+  for (size_t i = 0; i < FStore.Columns; ++i) PackValue(FStore.Arena, i < values.size() ? values[i] : null);
+  return offset;
+}
+
+void TDataSet::UnpackRow(int row, std::vector<Variant>& out) const {
+  const char* p = FStore.Arena.data() + FStore.Rows[row].Offset;
+  out.resize(FStore.Columns);
+  for (Variant& v : out) v = UnpackValue(p);
+}
+
+Variant TDataSet::StoredValue(int row, int slot) const {
+  const char* p = FStore.Arena.data() + FStore.Rows[row].Offset;
+  for (int i = 0; i < slot; ++i) SkipValue(p);
+  return UnpackValue(p);
+}
+
+size_t TDataSet::PackedSize(size_t offset) const {
+  const char* start = FStore.Arena.data() + offset;
+  const char* p = start;
+  for (size_t i = 0; i < FStore.Columns; ++i) SkipValue(p);
+  return static_cast<size_t>(p - start);
+}
+
+void TDataSet::Repoint(int row, size_t offset) {
+  FStore.Waste += PackedSize(FStore.Rows[row].Offset);
+  FStore.Rows[row].Offset = offset;
+}
+
+void TDataSet::DropRow(int row) {
+  FStore.Waste += PackedSize(FStore.Rows[row].Offset);
+  FStore.Rows.erase(FStore.Rows.begin() + row);
+}
+
+void TDataSet::CompactRows() {
+  if (FStore.Waste < 4096 || FStore.Waste < FStore.Arena.size() / 2) return;
+  std::string arena;
+  arena.reserve(FStore.Arena.size() - std::min(FStore.Waste, FStore.Arena.size()));
+  for (TRow& r : FStore.Rows) {
+    const size_t size = PackedSize(r.Offset);
+    const size_t offset = arena.size();
+    arena.append(FStore.Arena, r.Offset, size);
+    r.Offset = offset;
+  }
+  FStore.Arena = std::move(arena);
+  FStore.Waste = 0;
 }
 
 const Variant& TDataSet::FieldValue(const TField* f) const {
@@ -292,7 +476,7 @@ Variant TDataSet::FieldOldValue(const TField* f) const {
   if (f->FFieldKind == TFieldKind::fkData && FActive == &FCurrent) {
     if (FState == TDataSetState::dsInsert) return Variant::Null();
     if (FState == TDataSetState::dsEdit) {
-      const Variant& old = FRows[FCurRow].Values[f->FSlot];
+      Variant old = StoredValue(FCurRow, f->FSlot);
       return old.IsEmptyOrNull() ? Variant::Null() : old;
     }
   }
@@ -307,7 +491,7 @@ void TDataSet::BlankBuffer(TRecordBuffer& buf) const {
 }
 
 void TDataSet::LoadRow(int row, TRecordBuffer& buf) {
-  buf.Data = FRows[row].Values;
+  UnpackRow(row, buf.Data);
   buf.Calc.assign(FCalcFields.size(), Variant::Null());
   CalculateFields(buf);
 }
@@ -351,11 +535,11 @@ void TDataSet::ShowCurrent(TDataEvent ev, int info) {
 
 void TDataSet::SetPosition(int row) {
   FCurRow = row;
-  FBof = FEof = FRows.empty();
+  FBof = FEof = FStore.Rows.empty();
 }
 
 Variant TDataSet::RowFieldValue(int row, TField* f) {
-  if (f->FFieldKind == TFieldKind::fkData) return FRows[row].Values[f->FSlot];
+  if (f->FFieldKind == TFieldKind::fkData) return StoredValue(row, f->FSlot);
   if (row == FCurRow && FState == TDataSetState::dsBrowse) return FCurrent.Calc[f->FSlot];
   TRecordBuffer tmp;
   LoadRow(row, tmp);
@@ -427,9 +611,9 @@ void TDataSet::DoOpen() {
   if (made) CreateDefaultFields(columns);
   TFieldRefs data, calc;
   for (TField* f : FFields) (f->FFieldKind == TFieldKind::fkData ? data : calc).push_back(f);
-  std::vector<std::vector<Variant>> stored;
+  TRowStore stored;
   try {
-    stored = MapRows(columns, rows, data);
+    stored = PackRows(columns, std::move(rows), data);
   } catch (...) {
     if (made) DestroyDefaultFields();
     throw;
@@ -443,7 +627,7 @@ void TDataSet::DoOpen() {
   FState = TDataSetState::dsBrowse;
   FModified = false;
   FInsertRow = -1;
-  SetPosition(FRows.empty() ? -1 : 0);
+  SetPosition(RowCount() == 0 ? -1 : 0);
   FBof = true;
   try {
     if (FCurRow >= 0) LoadRow(FCurRow, FCurrent);
@@ -461,7 +645,7 @@ void TDataSet::DoClose() {
   Fire(BeforeClose);
   FState = TDataSetState::dsInactive;
   FModified = false;
-  FRows.clear();
+  ReleaseRows();
   FInsertRow = FRowBeforeInsert = -1;
   SetPosition(-1);
   FCurrent = TRecordBuffer{};
@@ -500,7 +684,7 @@ int TDataSet::RecordCount() const {
 void TDataSet::First() {
   CheckBrowseMode();
   Fire(BeforeScroll);
-  SetPosition(FRows.empty() ? -1 : 0);
+  SetPosition(RowCount() == 0 ? -1 : 0);
   FBof = true;
   ShowCurrent(TDataEvent::deDataSetChange);
   Fire(AfterScroll);
@@ -630,7 +814,7 @@ void TDataSet::BeginInsert(bool append) {
     FInsertRow = -1;
     SetState(TDataSetState::dsBrowse);
     SetPosition(FRowBeforeInsert);
-    FBof = FEof = FRows.empty();
+    FBof = FEof = RowCount() == 0;
     ShowCurrent(TDataEvent::deDataSetChange);
     throw;
   }
@@ -644,7 +828,7 @@ void TDataSet::Edit() {
   CheckActive();
   CheckNotCalculating();
   if (IsEditing(FState)) return;
-  if (FRows.empty()) DatabaseError("No se puede editar un conjunto de datos vacío", this);
+  if (RowCount() == 0) DatabaseError("No se puede editar un conjunto de datos vacío", this);
   CheckCanModify();
   Fire(BeforeEdit);
   CalculateFields(FCurrent);
@@ -668,26 +852,29 @@ void TDataSet::PostUpdated() {
       DatabaseError("El campo '" + f->DisplayName() + "' debe tener un valor");
   if (FState == TDataSetState::dsInsert) {
     const int row = FInsertRow;
-    FRows.insert(FRows.begin() + row, TRow{FNextRowId++, FCurrent.Data});
+    FStore.Rows.insert(FStore.Rows.begin() + row, TRow{FNextRowId++, PackRow(FCurrent.Data)});
     try {
-      RowInserted(row, FRows[row].Values);
+      RowInserted(row, RowValues(row));
     } catch (...) {
-      FRows.erase(FRows.begin() + row);
+      DropRow(row);
       throw;
     }
     FInsertRow = -1;
     FCurRow = row;
   } else {
     const int row = FCurRow;
-    std::vector<Variant> old = FRows[row].Values;
-    FRows[row].Values = FCurrent.Data;
+    const std::vector<Variant> old = RowValues(row);
+    const size_t oldOffset = FStore.Rows[row].Offset;
+    FStore.Rows[row].Offset = PackRow(FCurrent.Data);
     try {
-      RowModified(row, old, FRows[row].Values);
+      RowModified(row, old, RowValues(row));
     } catch (...) {
-      FRows[row].Values = std::move(old);
+      Repoint(row, oldOffset);  // the old bytes are still there
       throw;
     }
+    FStore.Waste += PackedSize(oldOffset);
   }
+  CompactRows();
   SetState(TDataSetState::dsBrowse);
   FBof = FEof = false;
   ShowCurrent(TDataEvent::deDataSetChange);
@@ -704,10 +891,10 @@ void TDataSet::Cancel() {
     FInsertRow = -1;
     FCurRow = FRowBeforeInsert;
   }
-  if (FCurRow >= 0) FCurrent.Data = FRows[FCurRow].Values;
+  if (FCurRow >= 0) UnpackRow(FCurRow, FCurrent.Data);
   else BlankBuffer(FCurrent);
   SetState(TDataSetState::dsBrowse);
-  FBof = FEof = FRows.empty();
+  FBof = FEof = RowCount() == 0;
   ShowCurrent(TDataEvent::deDataSetChange);
   Fire(AfterCancel);
 }
@@ -719,15 +906,16 @@ void TDataSet::Delete() {
     Cancel();
     return;
   }
-  if (FRows.empty()) DatabaseError(kEmpty, this);
+  if (RowCount() == 0) DatabaseError(kEmpty, this);
   CheckCanModify();
   DataEvent(TDataEvent::deCheckBrowseMode);
   Fire(BeforeDelete);
   const int row = FCurRow;
-  RowDeleted(row, FRows[row].Values);  // the row is still there: throwing keeps it
-  FRows.erase(FRows.begin() + row);
+  RowDeleted(row, RowValues(row));  // the row is still there: throwing keeps it
+  DropRow(row);
+  CompactRows();
   if (FState == TDataSetState::dsEdit) SetState(TDataSetState::dsBrowse);
-  SetPosition(FRows.empty() ? -1 : std::min(row, RowCount() - 1));
+  SetPosition(RowCount() == 0 ? -1 : std::min(row, RowCount() - 1));
   ShowCurrent(TDataEvent::deDataSetChange);
   Fire(AfterDelete);
   Fire(AfterScroll);
@@ -744,19 +932,19 @@ void TDataSet::Refresh() {
   const int oldRow = FCurRow;
   std::vector<Variant> keyValues;
   if (oldRow >= 0)
-    for (TField* k : keys) keyValues.push_back(FRows[oldRow].Values[k->FSlot]);
+    for (TField* k : keys) keyValues.push_back(StoredValue(oldRow, k->FSlot));
   std::vector<TFieldDef> columns;
   std::vector<std::vector<Variant>> rows;
   InternalFetch(columns, rows);
-  auto stored = MapRows(columns, rows, FDataFields);  // a failure keeps the rows we had
+  TRowStore stored = PackRows(columns, std::move(rows), FDataFields);  // a failure keeps the rows we had
   FFieldDefs = std::move(columns);
   ReplaceRows(std::move(stored));
   int row = -1;
-  if (!FRows.empty()) {
+  if (RowCount() > 0) {
     if (!keys.empty() && oldRow >= 0) {
       for (int r = 0; r < RowCount() && row < 0; ++r) {
         bool same = true;
-        for (size_t k = 0; k < keys.size() && same; ++k) same = FRows[r].Values[keys[k]->FSlot] == keyValues[k];
+        for (size_t k = 0; k < keys.size() && same; ++k) same = StoredValue(r, keys[k]->FSlot) == keyValues[k];
         if (same) row = r;
       }
     }
@@ -773,19 +961,21 @@ void TDataSet::RowInserted(int, const std::vector<Variant>&) {}
 void TDataSet::RowModified(int, const std::vector<Variant>&, const std::vector<Variant>&) {}
 void TDataSet::RowDeleted(int, const std::vector<Variant>&) {}
 
-const std::vector<Variant>& TDataSet::RowValues(int row) const {
+std::vector<Variant> TDataSet::RowValues(int row) const {
   if (row < 0 || row >= RowCount()) DatabaseError("Fila " + IntToStr(row) + " fuera de rango", this);
-  return FRows[row].Values;
+  std::vector<Variant> values;
+  UnpackRow(row, values);
+  return values;
 }
 
 uint64_t TDataSet::RowId(int row) const {
   if (row < 0 || row >= RowCount()) DatabaseError("Fila " + IntToStr(row) + " fuera de rango", this);
-  return FRows[row].Id;
+  return FStore.Rows[row].Id;
 }
 
 int TDataSet::FindRowById(uint64_t id) const {
   for (int r = 0; r < RowCount(); ++r)
-    if (FRows[r].Id == id) return r;
+    if (FStore.Rows[r].Id == id) return r;
   return -1;
 }
 
@@ -794,7 +984,8 @@ void TDataSet::SetRowValues(int row, std::vector<Variant> values) {
   if (row < 0 || row >= RowCount()) DatabaseError("Fila " + IntToStr(row) + " fuera de rango", this);
   if (values.size() != FDataFields.size()) DatabaseError("La fila no tiene un valor por campo", this);
   for (size_t i = 0; i < values.size(); ++i) values[i] = FDataFields[i]->Coerce(values[i]);
-  FRows[row].Values = std::move(values);
+  Repoint(row, PackRow(values));
+  CompactRows();
   ShowCurrent(TDataEvent::deDataSetChange);
 }
 
@@ -803,7 +994,7 @@ void TDataSet::InsertRow(int row, std::vector<Variant> values) {
   if (row < 0 || row > RowCount()) DatabaseError("Fila " + IntToStr(row) + " fuera de rango", this);
   if (values.size() != FDataFields.size()) DatabaseError("La fila no tiene un valor por campo", this);
   for (size_t i = 0; i < values.size(); ++i) values[i] = FDataFields[i]->Coerce(values[i]);
-  FRows.insert(FRows.begin() + row, TRow{FNextRowId++, std::move(values)});
+  FStore.Rows.insert(FStore.Rows.begin() + row, TRow{FNextRowId++, PackRow(values)});
   if (FCurRow < 0) SetPosition(0);
   else if (FCurRow >= row) ++FCurRow;
   ShowCurrent(TDataEvent::deDataSetChange);
@@ -812,8 +1003,9 @@ void TDataSet::InsertRow(int row, std::vector<Variant> values) {
 void TDataSet::RemoveRow(int row) {
   CheckBrowseState();
   if (row < 0 || row >= RowCount()) DatabaseError("Fila " + IntToStr(row) + " fuera de rango", this);
-  FRows.erase(FRows.begin() + row);
-  if (FRows.empty()) SetPosition(-1);
+  DropRow(row);
+  CompactRows();
+  if (RowCount() == 0) SetPosition(-1);
   else if (FCurRow > row || FCurRow >= RowCount()) --FCurRow;
   ShowCurrent(TDataEvent::deDataSetChange);
 }

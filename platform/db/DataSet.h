@@ -1,5 +1,5 @@
 #pragma once
-// TDataSet: the engine every dataset shares. Rows are held in memory; a subclass supplies them.
+// TDataSet: the engine every dataset shares. Rows are held in memory, packed; a subclass supplies them.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -140,8 +140,8 @@ protected:
 
   // Stored rows, values in DataFields order. The changes below need browse state; they re-read
   // the record in view and tell the controls, without firing dataset events.
-  int RowCount() const { return static_cast<int>(FRows.size()); }
-  const std::vector<Variant>& RowValues(int row) const;
+  int RowCount() const { return static_cast<int>(FStore.Rows.size()); }
+  std::vector<Variant> RowValues(int row) const;
   // An identity that stays with a row while others are inserted or deleted around it.
   uint64_t RowId(int row) const;
   int FindRowById(uint64_t id) const;  // -1 when gone
@@ -158,9 +158,18 @@ private:
     std::vector<Variant> Data;  // data fields, in FDataFields order
     std::vector<Variant> Calc;  // calculated and lookup fields, in FCalcFields order
   };
+  // Rows packed one after another in an arena: per value a tag byte, then its payload (a
+  // varint, 8 bytes, or a length and the bytes). A changed row is packed anew at the end; the
+  // bytes it leaves behind are reclaimed once they outweigh the live ones.
   struct TRow {
     uint64_t Id;
-    std::vector<Variant> Values;
+    size_t Offset;  // where its values start in Arena
+  };
+  struct TRowStore {
+    std::vector<TRow> Rows;
+    std::string Arena;
+    size_t Columns = 0;  // values per row
+    size_t Waste = 0;    // arena bytes no row points at
   };
   using TFieldRefs = std::vector<TField*>;
 
@@ -176,9 +185,19 @@ private:
   void CreateDefaultFields(const std::vector<TFieldDef>& columns);
   void DestroyDefaultFields();
   // The fetched rows as stored rows: values of `fields`, found by name, in their stored form.
-  std::vector<std::vector<Variant>> MapRows(const std::vector<TFieldDef>& columns,
-                                            const std::vector<std::vector<Variant>>& rows,
-                                            const TFieldRefs& fields) const;
+  // Each fetched row is freed once packed.
+  TRowStore PackRows(const std::vector<TFieldDef>& columns, std::vector<std::vector<Variant>> rows,
+                     const TFieldRefs& fields) const;
+
+  // packed rows
+  size_t PackRow(const std::vector<Variant>& values);  // appends to the arena; answers the offset
+  void UnpackRow(int row, std::vector<Variant>& out) const;
+  Variant StoredValue(int row, int slot) const;
+  size_t PackedSize(size_t offset) const;
+  void Repoint(int row, size_t offset);  // the row's old bytes become waste
+  void DropRow(int row);
+  void CompactRows();
+  void ReleaseRows();  // frees the arena now
 
   // records
   void BlankBuffer(TRecordBuffer& buf) const;
@@ -194,7 +213,7 @@ private:
   // operations
   void DoOpen();
   void DoClose();
-  void ReplaceRows(std::vector<std::vector<Variant>>&& rows);
+  void ReplaceRows(TRowStore&& store);
   void BeginInsert(bool append);
   void PostUpdated();  // Post once the controls have written their values
   void SetState(TDataSetState s);
@@ -216,7 +235,7 @@ private:
   TFieldRefs FCalcFields;  // calculated and lookup, while open
   std::vector<TFieldDef> FFieldDefs;
   bool FDefaultFields = false;
-  std::vector<TRow> FRows;
+  TRowStore FStore;
   uint64_t FNextRowId = 1;
   int FCurRow = -1;
   bool FBof = true, FEof = true;

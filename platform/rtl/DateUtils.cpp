@@ -431,7 +431,7 @@ bool TryISOToDateTime(std::string_view s, TDateTime& out) {
   }
   TDateTime date, time;
   if (!TryEncodeDate(y, mo, d, date) || !TryEncodeTime(h, mi, se, ms, time)) return false;
-  out = EncodeDateTime(y, mo, d, h, mi, se, ms);
+  out = TDateTime(JoinDateTime(int64_t(date.Val), ((h * 60 + mi) * 60 + se) * 1000 + ms));  // as EncodeDateTime
   return true;
 }
 
