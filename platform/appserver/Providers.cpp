@@ -121,7 +121,11 @@ void TResolvingProvider::ApplyRecord(const TDeltaRecord& rec, const std::vector<
 
   std::string sql;
   int n = 0;
-  auto marker = [&n] { return "?" + std::to_string(++n); };
+  auto marker = [&n] {
+    std::string m(1, '?');
+    m += std::to_string(++n);
+    return m;
+  };
   switch (rec.Kind) {
     case TUpdateKind::ukInsert: {
       if (sets.empty()) throw EDatabaseError("El registro nuevo no trae campos para " + FTable);
