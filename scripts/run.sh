@@ -16,3 +16,18 @@ if [ -x "$build/bin/pelmo_demo" ]; then
   fi
   echo "Demo database: $db"
 fi
+
+# The host on the demo database with the demo login. The password goes by the environment,
+# never on a command line.
+host="$build/bin/pelmo_host"
+if [ ! -x "$host" ] || [ ! -f "$build/bin/CNmPelmo.odvl" ]; then
+  echo "The host application or the module was not built: there is no screen to show." >&2
+  exit 1
+fi
+login=(--protocolo sqlite --servidor "${db:-demo/pelmo.db}" --usuario DEMO --empresa 1)
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  CNMPELMO_CLAVE="${CNMPELMO_CLAVE:-$PELMO_DEMO_CLAVE}" exec "$host" "${login[@]}"
+fi
+echo "No display here: run this command on a desktop to see the screen, or take a picture of it"
+echo "under a virtual X server:"
+echo "  CNMPELMO_CLAVE=<the demo password> xvfb-run -a -s '-screen 0 1280x1024x24' $host ${login[*]} --captura screen.png"

@@ -1,0 +1,130 @@
+// The grid's model holds only the rows on screen and reads them through the grid control; the
+// current row follows the dataset and the other way round.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+
+#include "components/VardelDBgrid.h"
+#include "db/DB.h"
+#include "db/MemDataSet.h"
+#include "qt/QtPeer.h"
+#include "qt_support.h"
+#include "vcl/Forms.h"
+
+namespace {
+
+TEST(QtGrid, ReadsOnlyTheRowsOnScreenAndFollowsTheDataset) {
+  Application->OnException = nullptr;
+  auto form = std::make_unique<TForm>(nullptr);
+  form->SetBounds(0, 0, 420, 260);
+  auto* qry = new TMemDataSet(form.get());
+  auto* cod = new TIntegerField(form.get());
+  cod->SetFieldName("COD_CONT");
+  cod->SetDisplayLabel("Contabilización");
+  cod->SetDataSet(qry);
+  auto* nom = new TStringField(form.get());
+  nom->SetFieldName("NOM_CONT");
+  nom->SetSize(20);
+  nom->SetDisplayLabel("Nombre");
+  nom->SetDataSet(qry);
+  auto* calc = new TStringField(form.get());
+  calc->SetFieldName("DtfNmbContabiliz");
+  calc->SetSize(30);
+  calc->SetFieldKind(TFieldKind::fkCalculated);
+  calc->SetDisplayLabel("Calculado");
+  calc->SetDataSet(qry);
+  int computed = 0;
+  qry->OnCalcFields = [&](TDataSet* ds) {
+    ++computed;
+    ds->FieldByName("DtfNmbContabiliz")->SetAsString("Cuenta " + ds->FieldByName("COD_CONT")->AsString());
+  };
+  std::vector<std::vector<Variant>> rows;
+  for (int i = 1; i <= 500; ++i) rows.push_back({i, "Fila " + std::to_string(i)});
+  qry->SetRows(rows);
+  auto* dts = new TDataSource(form.get());
+  dts->SetDataSet(qry);
+
+  auto* grid = new TVardelDBgrid(form.get());
+  grid->SetName("DBGFrm");
+  grid->SetParent(form.get());
+  grid->SetBounds(0, 0, 400, 18 * 11);
+  grid->SetDefaultDrawing(false);
+  grid->SetColorFilaA(clWhite);
+  grid->SetColorFilaB(clCream);
+  grid->SetColorFoco(RGB(255, 230, 160));
+  int dblClicks = 0;
+  grid->OnDblClick = [&](TComponent*) { ++dblClicks; };
+  grid->SetDataSource(dts);
+  qry->Open();
+  grid->Columns()[1].SetReadOnly(true);
+  form->Show();
+  Settle(50);
+
+  auto* view = QtWidgetOf(grid)->findChild<QTableView*>();
+  ASSERT_NE(view, nullptr);
+  QAbstractItemModel* model = view->model();
+  const int visible = grid->VisibleRowCount();
+  ASSERT_EQ(visible, 10);
+  EXPECT_EQ(model->rowCount(), visible);
+  EXPECT_EQ(model->columnCount(), 3);
+  EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8("Contabilización"));
+  EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Calculado"));
+  EXPECT_EQ(model->data(model->index(3, 2)).toString(), QStringLiteral("Cuenta 4"));
+  // Painting reads the rows on screen only: 500 records, a screenful of computations.
+  view->grab();
+  EXPECT_LE(computed, visible + 2);
+  EXPECT_LE(grid->RowsRead(), visible);
+
+  // Rows alternate their colours; the current one shows the focus colour.
+  auto background = [&](int row) { return model->data(model->index(row, 0), Qt::BackgroundRole).value<QBrush>().color(); };
+  EXPECT_EQ(background(0), QColor(255, 230, 160));
+  EXPECT_EQ(background(1), vqt::ToQColor(clCream));
+  EXPECT_EQ(background(2), vqt::ToQColor(clWhite));
+  EXPECT_TRUE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
+  EXPECT_FALSE(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
+  EXPECT_FALSE(model->flags(model->index(0, 2)) & Qt::ItemIsEditable);
+
+  // The dataset moves: the grid scrolls to it and the view's current row is its row.
+  qry->MoveBy(249);
+  EXPECT_EQ(qry->RecNo(), 250);
+  Settle();
+  const int top = grid->TopRow();
+  EXPECT_EQ(view->currentIndex().row(), 250 - top);
+  EXPECT_EQ(model->data(view->currentIndex()).toString(), QStringLiteral("250"));
+  view->grab();
+  EXPECT_LE(computed, 3 * visible + 4);
+
+  // A click on a row moves the dataset; so do the arrow keys and the double click.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(model->index(2, 0)).center());
+  EXPECT_EQ(qry->RecNo(), top + 2);
+  QTest::keyClick(view, Qt::Key_Down);
+  EXPECT_EQ(qry->RecNo(), top + 3);
+  QTest::keyClick(view, Qt::Key_PageDown);
+  EXPECT_EQ(qry->RecNo(), top + 3 + visible);
+  Settle();
+  EXPECT_EQ(view->currentIndex().row(), qry->RecNo() - grid->TopRow());
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(model->index(5, 0)).center());
+  EXPECT_EQ(dblClicks, 1);
+  EXPECT_EQ(qry->RecNo(), grid->TopRow() + 5);
+
+  // Typing into a cell reaches the field through the grid.
+  Settle();
+  const QModelIndex cell = model->index(qry->RecNo() - grid->TopRow(), 0);
+  view->setCurrentIndex(cell);
+  view->edit(cell);
+  auto* editor = view->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QStringLiteral("9999"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(cod->AsInteger(), 9999);
+  EXPECT_EQ(qry->State(), TDataSetState::dsEdit);
+  qry->Cancel();
+
+  form.reset();
+  Settle(0);
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// The host: the program's login and failures, and the module's screen embedded by its window
+// handle on a fixture database (this one needs an X server: it runs under Xvfb).
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QProcess>
+#include <QScreen>
+#include <QWindow>
+
+#include "ModuleHost.h"
+#include "fixture_db.h"
+#include "qt/QtPeer.h"
+#include "qt_support.h"
+
+namespace {
+
+const QString kBin = QStringLiteral(PELMO_BIN_DIR);
+const std::string kModule = PELMO_BIN_DIR "/CNmPelmo.odvl";
+
+bool ModuleBuilt() { return QFileInfo::exists(QString::fromStdString(kModule)); }
+
+struct TRun {
+  int Code;
+  QString Err;
+};
+
+TRun RunHost(const QStringList& args, const QProcessEnvironment& env) {
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(kBin + QStringLiteral("/pelmo_host"), args);
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    p.waitForFinished();
+    return {-1, QStringLiteral("timed out")};
+  }
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(HostProgram, SaysWhatFailsAndExitsNonZero) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("CNMPELMO_CLAVE"), QStringLiteral("no importa"));
+
+  // No display: it says so and how to run it.
+  QProcessEnvironment bare = env;
+  bare.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  bare.remove(QStringLiteral("DISPLAY"));
+  bare.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  TRun r = RunHost({QStringLiteral("--usuario"), QStringLiteral("DEMO")}, bare);
+  EXPECT_EQ(r.Code, 2);
+  EXPECT_TRUE(r.Err.contains(QStringLiteral("xvfb-run"))) << r.Err.toStdString();
+
+  // No module where it is looked for.
+  r = RunHost({QStringLiteral("--modulo"), QStringLiteral("/nonexistent/CNmPelmo.odvl"), QStringLiteral("--usuario"),
+               QStringLiteral("DEMO")},
+              env);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_TRUE(r.Err.contains(QString::fromUtf8("No se pudo cargar el módulo /nonexistent/CNmPelmo.odvl"))) << r.Err.toStdString();
+
+  if (!ModuleBuilt()) GTEST_SKIP() << "the module is not built: " << kModule;
+  // A wrong password: the module's error, never the password itself.
+  TFixtureDb db;
+  env.insert(QStringLiteral("CNMPELMO_CLAVE"), QStringLiteral("clave equivocada 123"));
+  r = RunHost({QStringLiteral("--servidor"), QString::fromStdString(db.Path), QStringLiteral("--usuario"),
+               QString::fromUtf8(kFixtureUser), QStringLiteral("--empresa"), QStringLiteral("1")},
+              env);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_TRUE(r.Err.contains(QStringLiteral("pelmo_host: "))) << r.Err.toStdString();
+  EXPECT_FALSE(r.Err.contains(QStringLiteral("clave equivocada 123")));
+}
+
+TEST(HostModule, EmbedsTheModuleScreenOnAFixtureDatabase) {
+  if (!ModuleBuilt()) GTEST_SKIP() << "the module is not built: " << kModule;
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+  TFixtureDb db;
+  RegisterPelmoServer();
+  TModuleLibrary module(kModule);
+  THostLogin login{"sqlite", "", db.Path, kFixtureUser, kFixturePassword, "1", "", "20.0.1.2;01/06/2024"};
+  const uint32_t handle = module.Load(login);
+  ASSERT_NE(handle, 0u);
+
+  THostWindow window(module);
+  window.Embed(handle);
+  window.resize(1024, 720);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  Settle(500);
+
+  // The module's main form is our own widget inside the host's window.
+  QWidget* form = QWidget::find(static_cast<WId>(handle));
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(vqt::IsEmbeddedWindow(form));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->isVisible(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->size() == window.Container()->size(); }, 5000))
+      << form->width() << "x" << form->height();
+
+  // Activating the host's window gives the keyboard to the module's: keys go to its controls.
+  window.activateWindow();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, 5000));
+
+  // The data edits show the first record of company 1.
+  QStringList texts;
+  for (QLineEdit* e : form->findChildren<QLineEdit*>()) texts << e->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("C-01"))) << texts.join(QStringLiteral("|")).toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("1001"))) << texts.join(QStringLiteral("|")).toStdString();
+
+  // Every widget stands where its control says, shows when it does.
+  auto mismatches = [&] {
+    QStringList bad;
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+      TControl* c = QtControlOf(w);
+      if (!c || !c->Parent()) continue;
+      const QRect want(c->Left(), c->Top(), c->Width(), c->Height());
+      if (w->geometry() != want || w->isVisibleTo(w->parentWidget()) != c->Visible())
+        bad << QString::fromStdString(c->Name());
+    }
+    return bad;
+  };
+  EXPECT_EQ(mismatches(), QStringList());
+
+  auto button = [&](const char* name) {
+    auto* b = form->findChild<QToolButton*>(QString::fromLatin1(name));
+    EXPECT_NE(b, nullptr) << name;
+    return b;
+  };
+  QToolButton* insert = button("Insert");
+  QToolButton* post = button("Post");
+  QToolButton* cancel = button("Cancel");
+  ASSERT_TRUE(insert && post && cancel);
+  {
+    // A new record posted empty is refused with a message; the record stays in insert.
+    TBoxAnswerer boxes(QString(), true);
+    QTest::mouseClick(insert, Qt::LeftButton);
+    Settle(100);
+    EXPECT_TRUE(post->isEnabled());
+    const size_t before = boxes.Seen.size();
+    QTest::mouseClick(post, Qt::LeftButton);
+    Settle(100);
+    ASSERT_GT(boxes.Seen.size(), before);
+    const TBoxAnswerer::TSeen& refusal = boxes.Seen.back();
+    EXPECT_TRUE(refusal.Icon == QMessageBox::Critical || refusal.Icon == QMessageBox::Warning);
+    EXPECT_FALSE(refusal.Text.isEmpty());
+    EXPECT_TRUE(post->isEnabled());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    Settle(100);
+    EXPECT_FALSE(post->isEnabled());
+  }
+  {
+    // The third party's layout: the widgets follow the controls wherever the screen puts them.
+    TBoxAnswerer boxes(QString(), true);
+    auto* tipo = form->findChild<QGroupBox*>(QStringLiteral("DBRGTipTerc"));
+    ASSERT_NE(tipo, nullptr);
+    auto radios = tipo->findChildren<QRadioButton*>();
+    ASSERT_EQ(radios.size(), 2);
+    QTest::mouseClick(radios[1], Qt::LeftButton);
+    Settle(100);
+    EXPECT_TRUE(radios[1]->isChecked());
+    EXPECT_EQ(mismatches(), QStringList());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    Settle(100);
+    EXPECT_TRUE(radios[0]->isChecked());
+  }
+
+  // The host's size reaches the module.
+  window.resize(1100, 760);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->size() == window.Container()->size(); }, 5000));
+  EXPECT_GT(form->width(), 1024);
+
+  const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+  const QString file = ArtifactPath(QStringLiteral("host_screen.png"));
+  EXPECT_TRUE(shot.save(file, "PNG")) << file.toStdString();
+
+  window.Shutdown();
+  Settle(50);
+  EXPECT_EQ(QWidget::find(static_cast<WId>(handle)), nullptr);
+}
+
+}  // namespace
