@@ -101,7 +101,10 @@ bool IsColumnRef(std::string_view s) {
 
 std::string QuoteName(std::string_view name) {
   if (IsPlainName(name)) return std::string(name);
-  return "\"" + StringReplaceAll(name, "\"", "\"\"") + "\"";
+  std::string quoted(1, '"');
+  quoted += StringReplaceAll(name, "\"", "\"\"");
+  quoted += '"';
+  return quoted;
 }
 
 // Result column name -> the column it reads, for the select list items that are plain
