@@ -11,20 +11,11 @@
 
 #include "db/DB.h"
 
+#include "field_helpers.h"
+
 namespace {
 
 using Rows = std::vector<std::vector<Variant>>;
-
-template <class T>
-T* AddField(TComponent* owner, TDataSet* ds, const std::string& name, int size = 0,
-            TFieldKind kind = TFieldKind::fkData) {
-  auto* f = new T(owner);
-  f->SetFieldName(name);
-  if (size) f->SetSize(size);
-  f->SetFieldKind(kind);
-  f->SetDataSet(ds);
-  return f;
-}
 
 // ID (integer, key), NAME (text 10) and CALC (calculated text 20).
 TMemDataSet* MakeNames(TComponent* owner, Rows rows = {{1, "uno"}, {2, "dos"}, {3, "tres"}}) {

@@ -11,18 +11,9 @@
 #include "vcl/Buttons.h"
 #include "vcl/Forms.h"
 
-namespace {
+#include "field_helpers.h"
 
-template <class T>
-T* AddField(TComponent* owner, TDataSet* ds, const std::string& name, int size = 0,
-            TFieldKind kind = TFieldKind::fkData) {
-  auto* f = new T(owner);
-  f->SetFieldName(name);
-  if (size) f->SetSize(size);
-  f->SetFieldKind(kind);
-  f->SetDataSet(ds);
-  return f;
-}
+namespace {
 
 template <class T>
 T* Place(TForm* form, const std::string& name, TDataSource* src, const std::string& field) {
