@@ -61,6 +61,15 @@ protected:
     for (const auto& l : lines) ds->SQL().Add(l);
     return ds;
   }
+  // A navigator over the dataset, on the shown form.
+  TVNavegador* Navegador(SClientDataSet* ds) {
+    auto* src = new TDataSource(Form.get());
+    src->SetDataSet(ds);
+    auto* nav = Place<TVNavegador>("VNvgdrFrm");
+    nav->SetDataSource(src);
+    Form->Show();
+    return nav;
+  }
   void AddTerceros(const std::vector<std::vector<Variant>>& rows) {
     auto raw = Db.OpenRaw();
     TTransaction tx(*raw);
@@ -519,11 +528,7 @@ TEST_F(ComponentsGrid, EditingACellWritesTheFieldUnlessSomethingIsReadOnly) {
 
 TEST_F(Components, NavigatorButtonsFollowTheDatasetsState) {
   SClientDataSet* ds = Dataset({"SELECT COD_CONT, NOM_CONT FROM NM_NCCON WHERE COD_EMPR = 1 ORDER BY COD_CONT"});
-  auto* src = new TDataSource(Form.get());
-  src->SetDataSet(ds);
-  auto* nav = Place<TVNavegador>("VNvgdrFrm");
-  nav->SetDataSource(src);
-  Form->Show();
+  TVNavegador* nav = Navegador(ds);
 
   using B = TNavigateBtn;
   struct Case {
@@ -556,11 +561,7 @@ TEST_F(Components, NavigatorButtonsFollowTheDatasetsState) {
 
 TEST_F(Components, NavigatorAsksBeforeDeletingAndRunsItsHooksAroundTheAction) {
   SClientDataSet* ds = Dataset({"SELECT COD_CONT, NOM_CONT FROM NM_NCCON WHERE COD_EMPR = 1 ORDER BY COD_CONT"});
-  auto* src = new TDataSource(Form.get());
-  src->SetDataSet(ds);
-  auto* nav = Place<TVNavegador>("VNvgdrFrm");
-  nav->SetDataSource(src);
-  Form->Show();
+  TVNavegador* nav = Navegador(ds);
   ds->Open();
 
   std::vector<std::string> log;
