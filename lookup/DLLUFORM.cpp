@@ -11,3 +11,8 @@ TCaptura::TCaptura(TComponent* AOwner) : TForm(AOwner) {
   SetPosition(poScreenCenter);
   SetVisible(false);
 }
+
+#include "rtl/SysUtils.h"
+
+// The dialog's run comes with the lookup dialog itself; until then a lookup says so.
+void AbrirCaptura(TVPField*) { throw Exception("La ventana de búsqueda aún no está disponible"); }

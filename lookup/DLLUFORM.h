@@ -8,3 +8,7 @@ public:
 };
 
 extern TCaptura* Captura;
+
+class TVPField;
+// Runs the lookup of the button on the one dialog instance; returns when the values are back.
+void AbrirCaptura(TVPField* pVPField);
