@@ -556,14 +556,13 @@ bool TDataSet::RowMatches(int row, const TFieldRefs& fields, const std::vector<V
     }
     if (v.IsEmptyOrNull()) return false;
     if (fields[i]->DataType() == TFieldType::ftString) {
-      std::string a = v.AsString();
+      const std::string a = v.AsString();
       const std::string b = key.AsString();
       if (options & loPartialKey) {
-        if (a.size() < b.size()) return false;
-        a.resize(b.size());
+        if (!((options & loCaseInsensitive) ? StartsText(b, a) : a.starts_with(b))) return false;
+      } else if (((options & loCaseInsensitive) ? CompareText(a, b) : CompareStr(a, b)) != 0) {
+        return false;
       }
-      const int cmp = (options & loCaseInsensitive) ? CompareText(a, b) : CompareStr(a, b);
-      if (cmp != 0) return false;
     } else if (v != key) {
       return false;
     }

@@ -78,6 +78,10 @@ int CompareText(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+bool StartsText(std::string_view subText, std::string_view text) {
+  return text.size() >= subText.size() && CompareText(text.substr(0, subText.size()), subText) == 0;
+}
+
 int Length(std::string_view s) {
   int n = 0;
   for (size_t i = 0; i < s.size(); i += DecodeUtf8Unit(s, i).Bytes) ++n;

@@ -47,6 +47,8 @@ std::string LowerCase(std::string_view s);  // only A..Z change
 bool SameText(std::string_view a, std::string_view b);  // ASCII case-insensitive
 int CompareStr(std::string_view a, std::string_view b);
 int CompareText(std::string_view a, std::string_view b);
+// Whether text begins with subText, ignoring case as CompareText does.
+bool StartsText(std::string_view subText, std::string_view text);
 
 int Length(std::string_view s);                    // code points
 int Pos(std::string_view sub, std::string_view s);  // 1-based code point position, 0 when absent
