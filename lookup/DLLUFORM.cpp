@@ -56,6 +56,7 @@ TCaptura::~TCaptura() {
 // ---- the run ----------------------------------------------------------------------------
 
 void AbrirCaptura(TVPField* pVPField) {
+  if (!Captura) throw Exception("La ventana de búsqueda no está creada");
   Captura->FBoAbrir = pVPField->Tag() == 0;
   gVPField = pVPField;
   EjecutarCaptura(pVPField->Conexion(), pVPField->DataSet(), &pVPField->SQL(), &pVPField->Variables(),
@@ -205,7 +206,7 @@ void TCaptura::BitBtnAceptarClick(TComponent*) {
 }
 
 void TCaptura::DBGrid1DblClick(TComponent* Sender) {
-  if (CdsTmp->RecordCount() == 0) return;
+  if (!CdsTmp->Active() || CdsTmp->RecordCount() == 0) return;
   BitBtnAceptarClick(Sender);
   Close();
 }

@@ -87,8 +87,9 @@ std::string Logo() {
 
 TLabel* Etiqueta(TCaptura* f, const char* name, const char* caption, TWinControl* sobre) {
   auto* l = NewComponent<TLabel>(f, name, f);
+  l->SetLeft(sobre->Left());
+  l->SetTop(sobre->Top() - 16);
   l->SetCaption(caption);
-  l->SetBounds(sobre->Left(), sobre->Top() - 16, 0, 0);
   l->SetFocusControl(sobre);
   return l;
 }

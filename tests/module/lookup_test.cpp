@@ -489,6 +489,27 @@ TEST_F(Lookup, TheServerRefusingTheStructureOpenEndsTheRunBeforeTheDialogShows) 
   EXPECT_EQ(Btn->Valores().Count(), 2);
 }
 
+TEST_F(Lookup, AnErrorWhileShowingIsDisplayedAndTheDialogOpensAllTheSame) {
+  // The server refuses the open with every row, after the structure open went through.
+  int opens = 0;
+  Captura->CdsTmp->BeforeOpen = [&opens](TDataSet*) {
+    if (++opens == 2) throw EDatabaseError("El servidor no responde");
+  };
+  Btn->Valores().Add("de antes");
+  Play = [this] {
+    ASSERT_EQ(Texts(), std::vector<std::string>{"El servidor no responde"});
+    EXPECT_FALSE(Captura->CdsTmp->Active());
+    EXPECT_EQ(Captura->CmbCampos->Items().Count(), 0);  // the rest of the show was skipped
+    EXPECT_TRUE(Captura->DBGrid1->UserDblClick());      // nothing to take
+    EXPECT_EQ(Captura->ModalResult(), mrNone);
+    ASSERT_TRUE(Captura->UserKeyPress(27));
+  };
+  ASSERT_TRUE(Click());
+  EXPECT_EQ(Shows, 1);
+  EXPECT_EQ(Lines(Btn->Valores()), std::vector<std::string>{"de antes"});
+  Captura->CdsTmp->BeforeOpen = nullptr;
+}
+
 TEST_F(Lookup, ABlankShortDateFormatBecomesDayMonthYearForTheWholeProcess) {
   const std::string saved = FormatSettings.ShortDateFormat;
   for (const std::string& format : {std::string("  "), std::string("yyyy-mm-dd")}) {
