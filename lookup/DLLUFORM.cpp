@@ -51,6 +51,9 @@ TCaptura::~TCaptura() {
   FVariables.reset();
   FValores.reset();
   FDestino.reset();
+  // The buttons they point at go with the screen.
+  gVPField = nullptr;
+  gSlTitulos = nullptr;
 }
 
 // ---- the run ----------------------------------------------------------------------------

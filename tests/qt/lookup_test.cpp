@@ -25,7 +25,7 @@
 
 namespace {
 
-TEST(QtLookup, TheDialogRunsModallyAndTakesTheRowDoubleClickedIntoTheTarget) {
+TEST(QtLookup, RunsModallyOverTheFixtureAndTakesTheRowThePersonPicks) {
   Application->OnException = nullptr;
   TFixtureDb db;
   RegisterPelmoServer();
@@ -138,6 +138,36 @@ TEST(QtLookup, TheDialogRunsModallyAndTakesTheRowDoubleClickedIntoTheTarget) {
   });
   EXPECT_EQ(btn->Valores().Items(), (std::vector<std::string>{"300", "Árbol Verde"}));
   EXPECT_EQ(nom->AsString(), "Árbol Verde");
+
+  // With the button's Tag set the criteria dialog comes first, modal over the lookup dialog.
+  btn->SetTag(1);
+  bool criteria = false, listed = false;
+  QTimer::singleShot(80, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog, QtWidgetOf(Captura));
+    EXPECT_TRUE(QtWidgetOf(Captura)->isVisible());
+    auto* edit = qobject_cast<QLineEdit*>(QtWidgetOf(dynamic_cast<TControl*>(
+        QtControlOf(dialog)->FindComponent("EdtNOM_TERC"))));
+    ASSERT_NE(edit, nullptr);
+    criteria = true;
+    TypeKeys(edit, QStringLiteral("n"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTimer::singleShot(80, [&] {
+      EXPECT_EQ(QApplication::activeModalWidget(), QtWidgetOf(Captura));
+      EXPECT_EQ(Captura->CdsTmp->RecordCount(), 1);
+      EXPECT_EQ(Captura->CdsTmp->FieldByName("NOM_TERC")->AsString(), "Núñez Hermanos");
+      listed = true;
+      QTest::keyClick(QtWidgetOf(Captura->DBGrid1)->findChild<QTableView*>(), Qt::Key_Return);
+    });
+  });
+  QTimer::singleShot(8000, [] {
+    if (QtWidgetOf(Captura) && QtWidgetOf(Captura)->isVisible()) Captura->SetModalResult(mrCancel);
+  });
+  EXPECT_TRUE(Application->Dispatch([&] { AbrirCaptura(btn); }));
+  EXPECT_TRUE(criteria);
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(btn->Valores().Items(), (std::vector<std::string>{"200", "Núñez Hermanos"}));
 
   delete Captura;
   Captura = nullptr;
