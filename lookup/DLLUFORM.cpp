@@ -162,16 +162,18 @@ void TCaptura::BitBtnAceptarClick(TComponent*) {
       ShowMessage("[Error en VARIABLES][Linea (" + linea + ") vacia ]");
       return;
     }
+    TField* columna = nullptr;
     if (FDataSet) {
-      bool existe = false;
-      for (int k = 0; k < CdsTmp->FieldCount() && !existe; ++k)
-        existe = Normalizado(CdsTmp->Fields(k)->FieldName()) == variable;
-      if (!existe) {
+      for (int k = 0; k < CdsTmp->FieldCount() && !columna; ++k)
+        if (Normalizado(CdsTmp->Fields(k)->FieldName()) == variable) columna = CdsTmp->Fields(k);
+      if (!columna) {
         ShowMessage("[Error en VARIABLES][no existe variable <" + variable + "> en Query ]");
         return;
       }
+    } else {
+      columna = CdsTmp->FieldByName(variable);
     }
-    FValores->Add(CdsTmp->FieldByName(variable)->AsString());
+    FValores->Add(columna->AsString());
     if (!FDataSet) continue;
 
     if (i < FDestino->Count()) FDestino->SetStrings(i, Normalizado((*FDestino)[i]));
@@ -199,7 +201,7 @@ void TCaptura::BitBtnAceptarClick(TComponent*) {
     const int tag = destino->Tag();
     destino->SetTag(tag + 1000);
     try {
-      destino->SetAsString(CdsTmp->FieldByName(variable)->AsString());
+      destino->SetAsString(columna->AsString());
     } catch (...) {
       destino->SetTag(tag);
       throw;
