@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "db/DataSource.h"
 #include "db/Fields.h"
 #include "db/MemDataSet.h"
 #include "report/PDFExport.h"
@@ -353,6 +354,21 @@ TEST_F(ReportTest, AnErrorWhileWalkingStopsThePreparingAndShowsNoPreview) {
   EXPECT_EQ(Application->Headless()->Previews[0], Rpt);
   EXPECT_EQ(Rpt->PreparedPages().Count(), 1);
   EXPECT_EQ(Gente->RecNo(), 2);
+}
+
+TEST_F(ReportTest, TheWalkRunsTheDatasetsEventsButNotItsControls) {
+  Filas("EETTE");
+  Gente->SetRecNo(4);
+  int scrolls = 0, cambios = 0;
+  Gente->AfterScroll = [&scrolls](TDataSet*) { ++scrolls; };
+  auto* fuente = new TDataSource(&Owner);
+  fuente->SetDataSet(Gente);
+  fuente->OnDataChange = [&cambios](TComponent*, TField*) { ++cambios; };
+  ASSERT_TRUE(Rpt->PrepareReport());
+  EXPECT_EQ(scrolls, 5 + 1 + 1);  // every record, the step past the last, back to the fourth
+  EXPECT_EQ(cambios, 1);      // the controls show only where the walk left the records
+  EXPECT_EQ(Gente->RecNo(), 4);
+  EXPECT_FALSE(Gente->ControlsDisabled());
 }
 
 TEST(ReportVariables, CategoriesHoldTheirVariablesInOrder) {

@@ -361,45 +361,41 @@ TfrxPreparedBand TfrxEngine::Layout(TfrxBand* band) {
   pb.Name = band->Name();
   pb.Kind = band->Kind();
 
-  struct TItem {
-    TfrxView* View;
-    TfrxPreparedObject Obj;
-    double Need;  // the height its content asks for
-  };
-  std::vector<TItem> items;
-  for (TfrxView* v : band->Objects()) {
-    TItem it{v, {}, v->Height};
-    TfrxPreparedObject& o = it.Obj;
+  const std::vector<TfrxView*>& views = band->Objects();
+  pb.Objects.resize(views.size());
+  std::vector<double> need(views.size());  // the height each object's content asks for
+  for (size_t i = 0; i < views.size(); ++i) {
+    TfrxView* v = views[i];
+    TfrxPreparedObject& o = pb.Objects[i];
     o.Name = v->Name();
     o.Left = v->Left;
     o.Top = v->Top;
     o.Width = v->Width;
-    o.Height = v->Height;
+    o.Height = need[i] = v->Height;
     if (auto* m = dynamic_cast<TfrxMemoView*>(v)) {
       o.Kind = TfrxPreparedKind::pkText;
       // Expand [expressions]; a bracket inside a quoted field name does not end one.
       const std::string& t = m->Text;
-      for (size_t i = 0; i < t.size();) {
-        if (t[i] != '[') {
-          o.Text += t[i++];
-          continue;
-        }
-        size_t j = i + 1;
+      for (size_t k = 0; k < t.size();) {
+        const size_t open = t.find('[', k);
+        o.Text.append(t, k, open == std::string::npos ? std::string::npos : open - k);
+        if (open == std::string::npos) break;
+        size_t j = open + 1;
         bool quoted = false;
         while (j < t.size() && (quoted || t[j] != ']')) {
           if (t[j] == '"') quoted = !quoted;
           ++j;
         }
         if (j >= t.size()) throw EfrxError("Falta el \"]\" en el texto de " + m->Name() + ": " + t);
-        o.Text += ToText(R.Calc(t.substr(i + 1, j - i - 1)));
-        i = j + 1;
+        o.Text += ToText(R.Calc(t.substr(open + 1, j - open - 1)));
+        k = j + 1;
       }
       o.Lines = BreakLines(*m, o.Text);
       o.Font = m->Font;
       o.HAlign = m->HAlign;
       o.VAlign = m->VAlign;
       if (m->StretchMode != TfrxStretchMode::smDontStretch)
-        it.Need = std::max(v->Height, TextHeight(m->Font, o.Lines.size()));
+        need[i] = std::max(v->Height, TextHeight(m->Font, o.Lines.size()));
     } else if (auto* p = dynamic_cast<TfrxPictureView*>(v)) {
       o.Kind = TfrxPreparedKind::pkPicture;
       Variant value = p->DataSet ? p->DataSet->Value(p->DataField) : Variant();
@@ -415,54 +411,50 @@ TfrxPreparedBand TfrxEngine::Layout(TfrxBand* band) {
       o.LineWidth = l->FrameWidth;
       o.Color = l->Color;
     }
-    items.push_back(std::move(it));
   }
 
   // Stretching: objects take what their content needs, the ones below move down as their
   // shift mode says, and the band grows to hold them.
   double height = band->Height;
   if (band->Stretched) {
-    std::vector<size_t> order(items.size());
+    std::vector<size_t> order(views.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return items[a].View->Top < items[b].View->Top; });
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return views[a]->Top < views[b]->Top; });
     for (size_t k = 0; k < order.size(); ++k) {
-      TItem& it = items[order[k]];
-      double top = it.View->Top;
+      const TfrxView* v = views[order[k]];
+      double top = v->Top;
       for (size_t q = 0; q < k; ++q) {
-        const TItem& above = items[order[q]];
-        const bool sideBySide = above.View->Left + above.View->Width <= it.View->Left + kEpsilon ||
-                                it.View->Left + it.View->Width <= above.View->Left + kEpsilon;
-        if (sideBySide || above.View->Top >= it.View->Top - kEpsilon) continue;
-        const double aboveBottom = above.Obj.Top + above.Need;
-        if (it.View->ShiftMode == TfrxShiftMode::smAlways)
-          top = std::max(top, it.View->Top + (aboveBottom - (above.View->Top + above.View->Height)));
-        else if (it.View->ShiftMode == TfrxShiftMode::smWhenOverlapped && aboveBottom > top + kEpsilon)
+        const TfrxView* above = views[order[q]];
+        const bool sideBySide = above->Left + above->Width <= v->Left + kEpsilon ||
+                                v->Left + v->Width <= above->Left + kEpsilon;
+        if (sideBySide || above->Top >= v->Top - kEpsilon) continue;
+        const double aboveBottom = pb.Objects[order[q]].Top + need[order[q]];
+        if (v->ShiftMode == TfrxShiftMode::smAlways)
+          top = std::max(top, v->Top + (aboveBottom - (above->Top + above->Height)));
+        else if (v->ShiftMode == TfrxShiftMode::smWhenOverlapped && aboveBottom > top + kEpsilon)
           top = aboveBottom;
       }
-      it.Obj.Top = top;
-      it.Obj.Height = it.Need;
-      height = std::max(height, top + it.Need);
+      pb.Objects[order[k]].Top = top;
+      pb.Objects[order[k]].Height = need[order[k]];
+      height = std::max(height, top + need[order[k]]);
     }
   }
-  for (TItem& it : items)
-    if (it.View->StretchMode == TfrxStretchMode::smMaxHeight) it.Obj.Height = std::max(it.Obj.Height, height - it.Obj.Top);
 
-  for (TItem& it : items) {
-    TfrxPreparedObject& o = it.Obj;
+  for (size_t i = 0; i < views.size(); ++i) {
+    TfrxPreparedObject& o = pb.Objects[i];
+    if (views[i]->StretchMode == TfrxStretchMode::smMaxHeight) o.Height = std::max(o.Height, height - o.Top);
     if (o.Kind == TfrxPreparedKind::pkPicture && !o.Picture.Empty()) {
       // Its own size, made smaller to fit the frame when needed, keeping its proportions.
       double w = o.Picture.Width() / kPixelsPerMm, h = o.Picture.Height() / kPixelsPerMm;
       const double scale = std::min({1.0, o.Width / w, o.Height / h});
       w *= scale;
       h *= scale;
-      const bool center = static_cast<TfrxPictureView*>(it.View)->Center;
+      const bool center = static_cast<TfrxPictureView*>(views[i])->Center;
       o.PictureLeft = o.Left + (center ? (o.Width - w) / 2 : 0);
       o.PictureTop = o.Top + (center ? (o.Height - h) / 2 : 0);
       o.PictureWidth = w;
       o.PictureHeight = h;
     }
-    pb.Objects.push_back(std::move(o));
   }
   pb.Height = height;
   return pb;
@@ -480,6 +472,7 @@ void TfrxReport::AddDataSet(TfrxDBDataset* link) {
   if (!link || std::find(FDataSets.begin(), FDataSets.end(), link) != FDataSets.end()) return;
   FDataSets.push_back(link);
   FreeNotification(link);
+  FCompiled.clear();
 }
 
 TfrxDBDataset* TfrxReport::FindDataSet(const std::string& userName) const {
@@ -490,62 +483,120 @@ TfrxDBDataset* TfrxReport::FindDataSet(const std::string& userName) const {
 
 void TfrxReport::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
-  if (Operation == TOperation::opRemove) std::erase(FDataSets, AComponent);
+  if (Operation == TOperation::opRemove && std::erase(FDataSets, AComponent) > 0) FCompiled.clear();
 }
 
-Variant TfrxReport::Calc(const std::string& expression) {
+TfrxReport::TExpr TfrxReport::Compile(const std::string& expression) const {
   const std::string e = Trim(expression);
-  if (e == "PAGE#") return Variant(FPageNo);
-  if (e == "DATE") return Variant(TDateTime(std::floor(FPrepareTime.Val)));
-  if (e == "TIME") return Variant(TimeToStr(FPrepareTime));
-
+  TExpr x;
+  if (e == "PAGE#") {
+    x.Kind = TExpr::Page;
+    return x;
+  }
+  if (e == "DATE" || e == "TIME") {
+    x.Kind = e == "DATE" ? TExpr::Date : TExpr::Time;
+    return x;
+  }
   // Literals: 'text' (two quotes for one) and whole numbers.
-  if (e.size() >= 2 && e.front() == '\'' && e.back() == '\'')
-    return Variant(StringReplaceAll(e.substr(1, e.size() - 2), "''", "'"));
+  if (e.size() >= 2 && e.front() == '\'' && e.back() == '\'') {
+    x.Kind = TExpr::Literal;
+    x.Value = Variant(StringReplaceAll(e.substr(1, e.size() - 2), "''", "'"));
+    return x;
+  }
   if (int64_t n = 0; !e.empty() && std::all_of(e.begin(), e.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) &&
-                     TryStrToInt64(e, n))
-    return Variant(static_cast<long long>(n));
+                     TryStrToInt64(e, n)) {
+    x.Kind = TExpr::Literal;
+    x.Value = Variant(static_cast<long long>(n));
+    return x;
+  }
 
   // A dataset field: Link."FIELD".
   if (const size_t dot = e.find(".\""); dot != std::string::npos && e.size() > dot + 2 && e.back() == '"') {
     const std::string alias = e.substr(0, dot);
-    const std::string field = e.substr(dot + 2, e.size() - dot - 3);
-    TfrxDBDataset* link = FindDataSet(alias);
-    if (!link) throw EfrxError("El reporte no conoce el conjunto de datos \"" + alias + "\"");
-    return link->Value(field);
+    x.Kind = TExpr::Field;
+    x.Link = FindDataSet(alias);
+    if (!x.Link) throw EfrxError("El reporte no conoce el conjunto de datos \"" + alias + "\"");
+    x.Text = e.substr(dot + 2, e.size() - dot - 3);
+    return x;
   }
 
   // A function: COUNT of a band, or one the report's handler answers.
   if (const size_t open = e.find('('); open != std::string::npos && e.back() == ')') {
     const std::string name = Trim(e.substr(0, open));
     if (IsIdentifier(name)) {
-      std::vector<std::string> args = SplitArguments(e.substr(open + 1, e.size() - open - 2));
+      x.Args = SplitArguments(e.substr(open + 1, e.size() - open - 2));
       if (SameText(name, "COUNT")) {
-        if (args.size() != 1) throw EfrxError("COUNT espera el nombre de una banda: " + e);
-        auto it = FBandCounts.find(args[0]);
-        return Variant(it == FBandCounts.end() ? 0 : it->second);
+        if (x.Args.size() != 1) throw EfrxError("COUNT espera el nombre de una banda: " + e);
+        x.Kind = TExpr::Count;
+        x.Text = x.Args[0];
+        return x;
       }
-      if (!OnUserFunction) throw EfrxError("El reporte no conoce la función \"" + name + "\"");
-      std::vector<Variant> values;
-      for (const std::string& a : args) values.push_back(Calc(a));
-      return OnUserFunction(name, values);
+      x.Kind = TExpr::Function;
+      x.Text = name;
+      return x;
     }
   }
 
   if (IsIdentifier(e)) {
-    if (auto it = ScriptVariables.find(e); it != ScriptVariables.end()) return it->second;
-    const TfrxVariables::TEntry* v = Variables.Find(e);
-    if (v && !v->Value.IsEmpty()) return v->Value;
-    Variant value;
-    if (OnGetValue) OnGetValue(e, value);
-    if (!v && value.IsEmpty()) throw EfrxError("El reporte no conoce la variable \"" + e + "\"");
-    return value;
+    x.Kind = TExpr::Name;
+    x.Text = e;
+    return x;
   }
   throw EfrxError("El reporte no puede evaluar la expresión [" + e + "]");
 }
 
+Variant TfrxReport::FieldValue(TExpr& e) {
+  TDataSet* ds = e.Link->DataSet();
+  if (!ds) throw EfrxError("El conjunto de datos \"" + e.Link->UserName + "\" del reporte no tiene datos enlazados");
+  // A closed dataset may have no fields yet: nothing to read, nothing to check.
+  if (!ds->Active()) return Variant();
+  TField* f = e.FieldIndex >= 0 && e.FieldIndex < ds->FieldCount() ? ds->Fields(e.FieldIndex) : nullptr;
+  if (!f || f->FieldName() != e.Text) {
+    f = ds->FieldByName(e.Text);
+    e.FieldIndex = f->Index();
+  }
+  if (ds->IsEmpty()) return Variant();
+  return f->Value();
+}
+
+Variant TfrxReport::Calc(const std::string& expression) {
+  auto it = FCompiled.find(expression);
+  if (it == FCompiled.end()) it = FCompiled.emplace(expression, Compile(expression)).first;
+  TExpr& e = it->second;
+  switch (e.Kind) {
+    case TExpr::Page: return Variant(FPageNo);
+    case TExpr::Date: return Variant(TDateTime(std::floor(FPrepareTime.Val)));
+    case TExpr::Time: return Variant(TimeToStr(FPrepareTime));
+    case TExpr::Literal: return e.Value;
+    case TExpr::Field: return FieldValue(e);
+    case TExpr::Count: {
+      auto c = FBandCounts.find(e.Text);
+      return Variant(c == FBandCounts.end() ? 0 : c->second);
+    }
+    case TExpr::Function: {
+      if (!OnUserFunction) throw EfrxError("El reporte no conoce la función \"" + e.Text + "\"");
+      const std::string name = e.Text;
+      const std::vector<std::string> args = e.Args;  // the cache may grow while they are evaluated
+      std::vector<Variant> values;
+      for (const std::string& a : args) values.push_back(Calc(a));
+      return OnUserFunction(name, values);
+    }
+    case TExpr::Name: {
+      if (auto v = ScriptVariables.find(e.Text); v != ScriptVariables.end()) return v->second;
+      const TfrxVariables::TEntry* v = Variables.Find(e.Text);
+      if (v && !v->Value.IsEmpty()) return v->Value;
+      Variant value;
+      if (OnGetValue) OnGetValue(e.Text, value);
+      if (!v && value.IsEmpty()) throw EfrxError("El reporte no conoce la variable \"" + e.Text + "\"");
+      return value;
+    }
+  }
+  return Variant();
+}
+
 bool TfrxReport::PrepareReport(bool ClearLastReport) {
   if (ClearLastReport) FPrepared.Clear();
+  FCompiled.clear();
   FPageNo = 0;
   FBandCounts.clear();
   FPrepareTime = Now();
@@ -561,6 +612,18 @@ bool TfrxReport::PrepareReport(bool ClearLastReport) {
     for (auto& [ds, recNo] : cursors)
       if (recNo > 0 && ds->Active() && ds->RecNo() != recNo && recNo <= ds->RecordCount()) ds->SetRecNo(recNo);
   };
+
+  // The controls showing a walked dataset do not follow the walk, only where it ends; the
+  // dataset's own events still run for every record.
+  struct TControlsOff {
+    std::vector<std::pair<TDataSet*, int>>& Cursors;
+    explicit TControlsOff(std::vector<std::pair<TDataSet*, int>>& c) : Cursors(c) {
+      for (auto& [ds, recNo] : Cursors) ds->DisableControls();
+    }
+    ~TControlsOff() {
+      for (auto& [ds, recNo] : Cursors) ds->EnableControls();
+    }
+  } controlsOff(cursors);
 
   const size_t before = FPrepared.FPages.size();
   try {

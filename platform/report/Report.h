@@ -302,6 +302,18 @@ protected:
 private:
   friend class TfrxReportPage;
   friend class TfrxEngine;
+  // An expression taken apart once; fields are found again when their dataset changed them.
+  struct TExpr {
+    enum TKind { Page, Date, Time, Literal, Field, Count, Function, Name } Kind = Name;
+    Variant Value;  // a literal's
+    TfrxDBDataset* Link = nullptr;
+    std::string Text;  // field, band, function or variable name
+    std::vector<std::string> Args;
+    int FieldIndex = -1;
+  };
+  TExpr Compile(const std::string& expression) const;
+  Variant FieldValue(TExpr& e);
+  std::map<std::string, TExpr, std::less<>> FCompiled;  // by the expression as written
   std::vector<TfrxDBDataset*> FDataSets;
   std::vector<TfrxReportPage*> FPages;
   TfrxPreparedPages FPrepared;
