@@ -2,6 +2,8 @@
 // resolving of change logs, late-bound call, bad input, and the demo database.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <fstream>
 #include <set>
 
@@ -365,6 +367,78 @@ TEST_F(AppServerTest, CommandTextProvidersRefuseAnythingButOneRead) {
   // Blanks, comments and a final semicolon are still one statement.
   EXPECT_EQ(Open("DtsPTemporal", "-- total\r\nSELECT count(*) AS N FROM NM_PELMO; \r\n -- fin\r\n").Rows[0][0],
             Variant(3));
+}
+
+TEST_F(AppServerTest, ClientTextReadsOnlyTheModulesTablesWithOrdinaryFunctions) {
+  Raw->Execute("INSERT INTO GN_ERROR (COD_USUA, NUM_ERRO, DES_ERRO) VALUES ('OTRO', 7, 'error de otro usuario')");
+  const TParamValues none;
+  const TParamValues user = {P("COD_USUA", TFieldType::ftString, kFixtureUser)};
+  const TParamValues blob = {P("P", TFieldType::ftBlob, TBlob{std::string(8, '\x41')})};
+  struct Case {
+    const char* Provider;
+    const char* Sql;
+    const TParamValues& Params;
+    const char* Refusal;  // nullptr: allowed
+  };
+  const std::vector<Case> cases = {
+      {"DtsPTemporal", "SELECT NOM_CONT FROM NM_NCCON WHERE COD_EMPR = 1", none, nullptr},
+      {"DtsPTemporal", "SELECT count(*) AS N, max(NOM_EMPR) AS M FROM GN_EMPRE", none, nullptr},
+      {"DtsPTemporal", "SELECT upper(NOM_EMPL) || ' ' || coalesce(APE_EMPL, '') AS N FROM BI_EMPLE", none, nullptr},
+      {"DtsPTemporal", "SELECT RMT_DIST FROM NM_PELMO WHERE FEC_HIST > date('2024-01-01') AND NRO_CONT LIKE 'C%'",
+       none, nullptr},
+      {"DtsPTemporal",
+       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3) SELECT sum(i) AS S FROM n", none,
+       nullptr},
+      {"DtsPTemporal", "SELECT HAS_USUA FROM GN_USUAR", none, "la tabla GN_USUAR no se puede consultar"},
+      {"DtsPTemporal", "SELECT count(*) FROM GN_USUAR", none, "la tabla GN_USUAR"},
+      // The very text the login reads with, which the server's own statements have cached.
+      {"DtsPTemporal", "SELECT COD_USUA, HAS_USUA, TIP_USUA FROM GN_USUAR WHERE COD_USUA = :COD_USUA", user,
+       "la tabla GN_USUAR"},
+      {"DtsPTemporal", "SELECT NOM_CONT FROM NM_NCCON WHERE COD_EMPR IN (SELECT length(HAS_USUA) FROM GN_USUAR)",
+       none, "la tabla GN_USUAR"},
+      {"DtsPError", "SELECT HAS_USUA FROM GN_USUAR", none, nullptr},  // its own query answers
+      {"DtsPTemporal", "SELECT DES_ERRO FROM GN_ERROR", none, "la tabla GN_ERROR"},
+      {"DtsPTemporal", "SELECT COD_EMPR FROM GN_UEMPR", none, "la tabla GN_UEMPR"},
+      {"DtsPTemporal", "SELECT PAT_PROG FROM GN_PROGR", none, "la tabla GN_PROGR"},
+      {"DtsPTemporal", "SELECT sql FROM sqlite_schema", none, "la tabla sqlite_master"},
+      {"DtsPTemporal", "SELECT name FROM pragma_table_info('GN_USUAR')", none, "la tabla pragma_table_info"},
+      {"DtsPNmPelmo", "SELECT HAS_USUA AS POR_DIST FROM GN_USUAR", none, "la tabla GN_USUAR"},
+      {"DtsPTemporal", "SELECT hex(fts3_tokenizer('simple')) AS P", none, "la función fts3_tokenizer"},
+      {"DtsPTemporal", "SELECT fts3_tokenizer('simple', :P) AS P", blob, "la función fts3_tokenizer"},
+      {"DtsPTemporal", "SELECT load_extension('/tmp/no-existe.so') AS P", none, "la función load_extension"},
+      {"DtsPTemporal", "SELECT sqlite_compileoption_get(0) AS P", none, "la función sqlite_compileoption_get"},
+      {"DtsPTemporal", "SELECT length(randomblob(1000000000)) AS P", none, "la función randomblob"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    const std::string msg = ErrorOf([&] { Open(c.Provider, c.Sql, c.Params); });
+    if (!c.Refusal) {
+      EXPECT_EQ(msg, "(sin error)");
+      continue;
+    }
+    EXPECT_EQ(msg.rfind(std::string(c.Provider) + ": " + c.Refusal, 0), 0u) << msg;
+  }
+  // The error provider shows the user's own rows only, whatever it is sent.
+  TDataPacket errors = Open("DtsPError", "SELECT * FROM GN_ERROR");
+  ASSERT_EQ(errors.Rows.size(), 1u);
+  EXPECT_EQ(Cell(errors, 0, "COD_USUA"), Variant(kFixtureUser));
+
+  // The server's own statements call the same functions only, and every connection is defensive.
+  for (TSqliteDatabase* db : {&dynamic_cast<TPelmoServer&>(*Server).Database(), Raw.get()}) {
+    EXPECT_NE(ErrorOf([&] { db->Query("SELECT fts3_tokenizer('simple', :P)", blob); }).find("fts3_tokenizer"),
+              std::string::npos);
+    for (int option : {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER}) {
+      int on = -1;
+      sqlite3_db_config(db->Handle(), option, -1, &on);
+      EXPECT_EQ(on, 0) << option;
+    }
+    int defensive = -1;
+    sqlite3_db_config(db->Handle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+    EXPECT_EQ(defensive, 1);
+  }
+  Raw->Execute("PRAGMA writable_schema = ON");
+  EXPECT_NE(ErrorOf([&] { Raw->Execute("UPDATE sqlite_schema SET sql = 'x' WHERE name = 'NM_PELMO'"); }),
+            "(sin error)");
 }
 
 TEST_F(AppServerTest, BadReadsNameWhatIsWrong) {

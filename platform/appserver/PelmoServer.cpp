@@ -47,13 +47,14 @@ TPelmoServer::TPelmoServer(const TLoginInfo& login) {
       " WHERE U.COD_USUA = :USUARIO_SESION ORDER BY E.COD_EMPR",
       session));
   for (const char* name : kCommandTextProviders) AddProvider(std::make_unique<TCommandTextProvider>(name, *FDb));
-  // The screen declares these two without a text; they default to the user's own rows.
-  AddProvider(std::make_unique<TCommandTextProvider>(
+  // The screen declares these two without a text; they answer only their own query, for
+  // the connection's user.
+  AddProvider(std::make_unique<TOwnQueryProvider>(
       "DtsPError", *FDb,
       "SELECT COD_USUA, NUM_ERRO, NOM_PROG, FEC_ERRO, DES_ERRO FROM GN_ERROR WHERE COD_USUA = :USUARIO_SESION"
       " ORDER BY NUM_ERRO",
       session));
-  AddProvider(std::make_unique<TCommandTextProvider>(
+  AddProvider(std::make_unique<TOwnQueryProvider>(
       "DtsPGnUempr", *FDb, "SELECT COD_USUA, COD_EMPR FROM GN_UEMPR WHERE COD_USUA = :USUARIO_SESION ORDER BY COD_EMPR",
       session));
 }

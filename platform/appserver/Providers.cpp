@@ -21,7 +21,11 @@ TCommandTextProvider::TCommandTextProvider(std::string name, TSqliteDatabase& db
     : TProvider(std::move(name)), FDb(db), FDefaultText(std::move(defaultText)), FOwnParams(std::move(ownParams)) {}
 
 TDataPacket TCommandTextProvider::Open(const std::string& commandText, const TParamValues& params) {
-  if (!Trim(commandText).empty()) return RunQuery(commandText, params);
+  if (!Trim(commandText).empty()) {
+    // What a client sends reads only the module's tables, whatever it says.
+    TSqliteDatabase::TClientScope client(FDb);
+    return RunQuery(commandText, params);
+  }
   if (FDefaultText.empty()) throw EDatabaseError("El proveedor " + Name() + " no recibió el texto de la consulta");
   return RunQuery(FDefaultText, params);
 }
