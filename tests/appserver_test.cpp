@@ -560,6 +560,60 @@ TEST_F(AppServerTest, RowChangedOrDeletedBehindTheClientIsRefusedAndNothingAppli
   EXPECT_EQ(errors[0].Message, "El registro fue cambiado o borrado por otro usuario");
 }
 
+TEST_F(AppServerTest, ResolverRefusesRowsOfCompaniesOutsideTheUsersAndAppliesNothing) {
+  AddUser(*Raw, "SOLODOS", "Solo empresa dos", FixtureUserHash(), "U", {2});
+  std::unique_ptr<TAppServer> dos =
+      TServerRegistry::Create(kFixtureGuid, kPelmoServerName, Db.Login("SOLODOS", kFixturePassword));
+  TProvider& pelmo = dos->Provider("DtsPNmPelmo");
+  TDataPacket rows = Pelmo();  // rows 0 and 1 of company 1, row 2 of company 2
+  auto insertFor = [&](Variant company) {
+    TDeltaRecord ins = RecordOf(rows, 2, TUpdateKind::ukInsert);
+    for (TDeltaField& f : ins.Fields) {
+      if (f.Name == "RMT_DIST") f.NewValue = 9;
+      if (f.Name == "COD_EMPR") f.NewValue = company;
+    }
+    return ins;
+  };
+  TDeltaRecord own = RecordOf(rows, 2, TUpdateKind::ukModify);  // company 2: allowed on its own
+  Set(own, "POR_DIST", 90.0);
+  TDeltaRecord other = RecordOf(rows, 0, TUpdateKind::ukModify);
+  Set(other, "POR_DIST", 1.0);
+  TDeltaRecord moved = RecordOf(rows, 2, TUpdateKind::ukModify);
+  Set(moved, "COD_EMPR", 1);
+  TDeltaRecord blind = RecordOf(rows, 0, TUpdateKind::ukDelete);  // the company left out of the where
+  for (TDeltaField& f : blind.Fields)
+    if (f.Name == "COD_EMPR") f.Flags = pfInUpdate;
+  struct Case {
+    const char* What;
+    std::vector<TDeltaRecord> Log;
+    int Index;
+    const char* Message;
+  };
+  const char* const refused1 = "El usuario SOLODOS no tiene acceso a la empresa 1: el cambio fue rechazado";
+  const std::vector<Case> cases = {
+      {"update of company 1", {own, other}, 1, refused1},
+      {"delete of company 1", {RecordOf(rows, 1, TUpdateKind::ukDelete)}, 0, refused1},
+      {"moved to company 1", {moved}, 0, refused1},
+      {"insert for company 3", {own, insertFor(3)}, 1, "no tiene acceso a la empresa 3"},
+      {"insert for no company", {insertFor(77)}, 0, "no tiene acceso a la empresa 77"},
+      {"insert without company", {insertFor(Variant::Null())}, 0, "no indica la empresa"},
+      {"company not in the where", {blind}, 0, "no indica la empresa"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<TApplyError> errors = pelmo.ApplyUpdates(c.Log);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Index, c.Index);
+    EXPECT_NE(errors[0].Message.find(c.Message), std::string::npos) << errors[0].Message;
+  }
+  EXPECT_EQ(Count(*Raw, "SELECT count(*) FROM NM_PELMO"), 3);
+  EXPECT_EQ(PorDist(1, 1), 60.0);
+  EXPECT_EQ(PorDist(2, 1), 100.0);  // the allowed change went back with the refused one
+  EXPECT_TRUE(pelmo.ApplyUpdates({own, insertFor(2)}).empty());
+  EXPECT_EQ(PorDist(2, 1), 90.0);
+  EXPECT_EQ(Count(*Raw, "SELECT count(*) FROM NM_PELMO WHERE COD_EMPR = 2"), 2);
+}
+
 TEST_F(AppServerTest, NullOldValuesMatchNullColumns) {
   TDataPacket pelmo = Pelmo();  // row 2 has null slots and null FEC_INIC
   TDeltaRecord upd = RecordOf(pelmo, 2, TUpdateKind::ukModify);

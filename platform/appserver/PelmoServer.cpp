@@ -37,7 +37,8 @@ TPelmoServer::TPelmoServer(const TLoginInfo& login) {
   FUserType = user.Type;
 
   const TParamValues session{{kSessionUser, TFieldType::ftString, Variant(FUserCode)}};
-  AddProvider(std::make_unique<TResolvingProvider>("DtsPNmPelmo", *FDb, "NM_PELMO"));
+  AddProvider(std::make_unique<TResolvingProvider>("DtsPNmPelmo", *FDb, "NM_PELMO",
+                                                   TCompanyGuard{"COD_EMPR", FUserCode, [this] { return CompaniesOfUser(); }}));
   AddProvider(std::make_unique<TOwnQueryProvider>("DtsGnEmpre", *FDb,
                                                   "SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR "
                                                   "FROM GN_EMPRE WHERE COD_EMPR = :PSM_COD_EMPR"));

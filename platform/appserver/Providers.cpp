@@ -78,8 +78,54 @@ std::string KeyList(const std::vector<TTableColumn>& cols) {
 
 }  // namespace
 
-TResolvingProvider::TResolvingProvider(std::string name, TSqliteDatabase& db, std::string table)
-    : TCommandTextProvider(std::move(name), db), FTable(std::move(table)) {}
+TResolvingProvider::TResolvingProvider(std::string name, TSqliteDatabase& db, std::string table, TCompanyGuard guard)
+    : TCommandTextProvider(std::move(name), db), FTable(std::move(table)), FGuard(std::move(guard)) {}
+
+// The client checks the company too, but only the server can be trusted to: the row as read
+// and the row as written must both belong to one of the user's companies.
+void TResolvingProvider::CheckCompany(const TDeltaRecord& rec) const {
+  if (FGuard.Column.empty()) return;
+  const TDeltaField* field = nullptr;
+  for (const TDeltaField& f : rec.Fields)
+    if (SameText(f.Name, FGuard.Column)) field = &f;
+  auto check = [&](const Variant& v, bool identifies) {
+    int64_t company = 0;
+    bool known = false;
+    if (!v.IsEmptyOrNull()) {
+      switch (v.VarType()) {
+        case TVarType::varInteger: company = v.AsInt64(); known = true; break;
+        case TVarType::varDouble: {
+          const double d = v.AsFloat();
+          known = d == static_cast<double>(static_cast<int64_t>(d));
+          company = static_cast<int64_t>(d);
+          break;
+        }
+        case TVarType::varString: known = TryStrToInt64(Trim(v.AsString()), company); break;
+        default: break;
+      }
+    }
+    if (!known || !identifies)
+      throw EDatabaseError("El cambio no indica la empresa del registro de " + FTable + ": fue rechazado");
+    if (std::find(FCompanies.begin(), FCompanies.end(), company) == FCompanies.end())
+      throw EDatabaseError("El usuario " + FGuard.User + " no tiene acceso a la empresa " + IntToStr(company) +
+                           ": el cambio fue rechazado y no se aplicó nada");
+  };
+  const bool inWhere = field && (field->Flags & (pfInWhere | pfInKey)) != 0;
+  const bool inUpdate = field && (field->Flags & pfInUpdate) != 0;
+  const Variant none;
+  switch (rec.Kind) {
+    case TUpdateKind::ukInsert:
+      check(field ? field->NewValue : none, inUpdate);
+      break;
+    case TUpdateKind::ukModify:
+      check(field ? field->OldValue : none, inWhere);
+      if (inUpdate && field->Changed) check(field->NewValue, true);
+      break;
+    case TUpdateKind::ukDelete:
+      check(field ? field->OldValue : none, inWhere);
+      break;
+  }
+}
 
 std::vector<TApplyError> TResolvingProvider::ApplyUpdates(const std::vector<TDeltaRecord>& delta) {
   if (delta.empty()) return {};
@@ -87,8 +133,10 @@ std::vector<TApplyError> TResolvingProvider::ApplyUpdates(const std::vector<TDel
   if (!found) throw EDatabaseError(Name() + ": no existe la tabla " + FTable);
   const std::vector<TTableColumn> cols = *found;  // the cache may be rebuilt while applying
   TTransaction tx(FDb);
+  if (FGuard.Companies) FCompanies = FGuard.Companies();
   for (size_t i = 0; i < delta.size(); ++i) {
     try {
+      CheckCompany(delta[i]);
       ApplyRecord(delta[i], cols);
     } catch (const EDatabaseError& e) {
       return {{static_cast<int>(i), e.Message()}};  // the transaction rolls back on leaving
