@@ -614,6 +614,67 @@ TEST_F(AppServerTest, ResolverRefusesRowsOfCompaniesOutsideTheUsersAndAppliesNot
   EXPECT_EQ(Count(*Raw, "SELECT count(*) FROM NM_PELMO WHERE COD_EMPR = 2"), 2);
 }
 
+TEST_F(AppServerTest, RowsWrittenInOtherFormsAreComparedByValueAndSavedAgain) {
+  // Another tool wrote a date with a T, one without milliseconds, and (in a database of the
+  // earlier schema, without the type guards) a text longer than its field.
+  Raw->Execute("UPDATE NM_PELMO SET FEC_HIST = '2024-03-31T18:30:15.250' WHERE COD_EMPR = 1 AND RMT_DIST = 1");
+  Raw->Execute("UPDATE NM_PELMO SET FEC_HIST = '2024-04-30 18:00:00', ACT_HORA = '2024-04-30' WHERE RMT_DIST = 2");
+  Raw->ExecScript("DROP TRIGGER NM_PELMO_TIPOS_UPDATE");
+  Raw->Execute("UPDATE NM_PELMO SET NRO_CONT = 'C-0123456789ABCD', POR_DIST = 100 WHERE COD_EMPR = 2");
+  TDataPacket pelmo = Pelmo();
+  std::vector<TDeltaRecord> log;
+  for (size_t row = 0; row < 3; ++row) {
+    log.push_back(RecordOf(pelmo, row, TUpdateKind::ukModify));
+    Set(log.back(), "POR_DIST", 10.0 + static_cast<double>(row));
+  }
+  EXPECT_TRUE(Server->Provider("DtsPNmPelmo").ApplyUpdates(log).empty());
+  EXPECT_EQ(PorDist(1, 1), 10.0);
+  EXPECT_EQ(PorDist(1, 2), 11.0);
+  EXPECT_EQ(PorDist(2, 1), 12.0);
+  // A value changed behind the client's back is still found out.
+  Raw->Execute("UPDATE NM_PELMO SET FEC_HIST = '2024-03-31 18:30:15.251' WHERE COD_EMPR = 1 AND RMT_DIST = 1");
+  std::vector<TApplyError> errors = Server->Provider("DtsPNmPelmo").ApplyUpdates({log[0]});
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].Message, "El registro fue cambiado o borrado por otro usuario");
+}
+
+TEST_F(AppServerTest, SchemaRefusesValuesOfAnotherTypeThanTheColumns) {
+  struct Case {
+    const char* Sql;
+    const char* Refusal;  // nullptr: stored
+  };
+  const std::vector<Case> cases = {
+      {"UPDATE NM_PELMO SET POR_DIST = 'mucho' WHERE RMT_DIST = 1", "NM_PELMO.POR_DIST debe ser un número"},
+      {"UPDATE NM_PELMO SET POR_DIST = '12.5' WHERE RMT_DIST = 1", nullptr},  // the column's affinity makes it a number
+      {"UPDATE NM_PELMO SET COD_CONT = 'diez' WHERE RMT_DIST = 1", "NM_PELMO.COD_CONT debe ser un entero entre"},
+      {"UPDATE NM_PELMO SET COD_CONT = 1.5 WHERE RMT_DIST = 1", "NM_PELMO.COD_CONT"},
+      {"UPDATE NM_PELMO SET COD_CONT = 40000 WHERE RMT_DIST = 1", "NM_PELMO.COD_CONT"},
+      {"UPDATE NM_PELMO SET RMT_DIST = 3000000000 WHERE RMT_DIST = 1", "NM_PELMO.RMT_DIST debe ser un entero de 32"},
+      {"UPDATE NM_PELMO SET NRO_CONT = 'C-0123456789A' WHERE RMT_DIST = 1", "texto de hasta 12 caracteres"},
+      {"UPDATE NM_PELMO SET NRO_CONT = 'ÁÉÍÓÚÑáéíóúñ' WHERE RMT_DIST = 1", nullptr},
+      {"UPDATE NM_PELMO SET VAL_CAM1 = x'00' WHERE RMT_DIST = 1", "NM_PELMO.VAL_CAM1 debe ser texto"},
+      {"UPDATE NM_PELMO SET FEC_HIST = 'ayer' WHERE RMT_DIST = 1", "NM_PELMO.FEC_HIST debe ser una fecha"},
+      {"UPDATE NM_PELMO SET FEC_HIST = '2024-02-31 00:00:00' WHERE RMT_DIST = 1", "NM_PELMO.FEC_HIST"},
+      {"UPDATE NM_PELMO SET FEC_HIST = '2024-04-30 25:00:00' WHERE RMT_DIST = 1", "NM_PELMO.FEC_HIST"},
+      {"UPDATE NM_PELMO SET FEC_HIST = 45000.5 WHERE RMT_DIST = 1", "NM_PELMO.FEC_HIST"},
+      {"UPDATE NM_PELMO SET FEC_INIC = '2024-04-30' WHERE RMT_DIST = 1", nullptr},
+      {"UPDATE NM_PELMO SET FEC_INIC = '2024-04-30T08:00:00' WHERE RMT_DIST = 1", nullptr},
+      {"UPDATE GN_EMPRE SET BMP_REPO = 'logo' WHERE COD_EMPR = 1", "GN_EMPRE.BMP_REPO debe ser datos binarios"},
+      {"INSERT INTO NM_NCCON (COD_EMPR, COD_CONT) VALUES (1, 'once')", "NM_NCCON.COD_CONT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    const std::string msg = ErrorOf([&] { Raw->Execute(c.Sql); });
+    if (c.Refusal)
+      EXPECT_NE(msg.find(c.Refusal), std::string::npos) << msg;
+    else
+      EXPECT_EQ(msg, "(sin error)");
+  }
+  // What was stored can be read back, the company whole.
+  EXPECT_EQ(Open("DtsPNmPelmo", "SELECT * FROM NM_PELMO WHERE COD_EMPR = 1").Rows.size(), 2u);
+  EXPECT_EQ(SchemaVersion(*Raw), kPelmoSchemaVersion);
+}
+
 TEST_F(AppServerTest, NullOldValuesMatchNullColumns) {
   TDataPacket pelmo = Pelmo();  // row 2 has null slots and null FEC_INIC
   TDeltaRecord upd = RecordOf(pelmo, 2, TUpdateKind::ukModify);
@@ -763,6 +824,37 @@ TEST_F(AppServerTest, BuscarPathProgramaArregloAnswersPathsInKeyOrderByReference
 }
 
 // ---- demo database ------------------------------------------------------------------------
+
+TEST(DemoDatabase, AnEarlierSchemaIsSetAsideAndCreatedAnewNeverChangedInPlace) {
+  TFixtureDb scratch;  // only for its folder
+  const std::string path = scratch.Dir + "/demo.db";
+  TDemoOptions demo;
+  demo.Password = "demo1234";
+  demo.PelmoRecords = 10;
+  EXPECT_EQ(RenewDemoDatabase(path, demo), "Base de datos de demostración creada: " + path);
+  EXPECT_EQ(RenewDemoDatabase(path, demo), "");  // of this schema: left as it is
+  std::filesystem::remove(path);
+
+  {  // the earlier schema: the tables without their type guards
+    auto old = TSqliteDatabase::CreateNew(path);
+    old->ExecScript(kPelmoSchemaSql);
+    old->Execute("INSERT INTO NM_PELMO (COD_EMPR, RMT_DIST, FEC_HIST, POR_DIST) VALUES (1, 1, '2024-01-01', 'mucho')");
+  }
+  const std::string msg = RenewDemoDatabase(path, demo);
+  EXPECT_NE(msg.find("era de un esquema anterior (versión 0; la actual es la 1)"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("se guardó como \"" + path + ".anterior\" y se creó de nuevo"), std::string::npos) << msg;
+  auto kept = TSqliteDatabase::OpenExisting(path + ".anterior");
+  EXPECT_EQ(kept->Query("SELECT POR_DIST FROM NM_PELMO").Rows.at(0).at(0), Variant("mucho"));
+  auto renewed = TSqliteDatabase::OpenExisting(path);
+  EXPECT_EQ(SchemaVersion(*renewed), kPelmoSchemaVersion);
+  EXPECT_EQ(Count(*renewed, "SELECT count(*) FROM NM_PELMO"), 10);
+  // Not a database of this module: refused, untouched.
+  const std::string other = scratch.Dir + "/otra.db";
+  TSqliteDatabase::CreateNew(other)->ExecScript("CREATE TABLE X (A INTEGER)");
+  EXPECT_NE(ErrorOf([&] { RenewDemoDatabase(other, demo); }).find("no es una base de datos de este módulo"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(other + ".anterior"));
+}
 
 TEST(DemoDatabase, BuildsTheDataSetItClaims) {
   TFixtureDb scratch;  // only for its folder

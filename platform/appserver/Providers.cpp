@@ -204,29 +204,44 @@ void TResolvingProvider::ApplyRecord(const TDeltaRecord& rec, const std::vector<
     // Never an unbounded update or delete.
     if (wheres.empty()) throw EDatabaseError("El cambio no trae los campos que identifican el registro de " + FTable);
     sql += " WHERE ";
-    // IS compares a null old value as equal to a null column, and a value as =.
-    for (size_t i = 0; i < wheres.size(); ++i)
-      sql += (i ? " AND " : "") + QuoteIdent(wheres[i].Col->Name) + " IS " + marker();
+    // IS compares a null old value as equal to a null column, and a value as =. The stored
+    // value is compared as the client saw it: a date-time as an instant, whatever text form
+    // another tool wrote it in, and a text cut to its field's width.
+    for (size_t i = 0; i < wheres.size(); ++i) {
+      const TTableColumn& c = *wheres[i].Col;
+      const std::string col = QuoteIdent(c.Name);
+      std::string term;
+      if (c.DataType == TFieldType::ftDateTime) {
+        term = "julianday(" + col + ") IS julianday(" + marker() + ")";
+      } else if (c.DataType == TFieldType::ftString && c.Size > 0) {
+        const std::string w = IntToStr(c.Size);
+        term = "substr(" + col + ", 1, " + w + ") IS substr(" + marker() + ", 1, " + w + ")";
+      } else {
+        term = col + " IS " + marker();
+      }
+      sql += (i ? " AND " : "") + term;
+    }
   }
 
   sqlite3_stmt* st = FDb.Prepare(sql, Name()).Handle;
   TStatementUse use(st);
   int index = 0;
-  auto bind = [&](const TBoundValue& b) {
+  auto bind = [&](const TBoundValue& b, bool written) {
     const Variant& v = *b.Value;
-    if (b.Col->DataType == TFieldType::ftString && b.Col->Size > 0 && !v.IsEmptyOrNull() &&
+    if (written && b.Col->DataType == TFieldType::ftString && b.Col->Size > 0 && !v.IsEmptyOrNull() &&
         v.VarType() == TVarType::varString && Length(v.AsString()) > b.Col->Size)
       throw EDatabaseError("El valor del campo " + b.Col->Name + " excede " + IntToStr(b.Col->Size) + " caracteres");
     BindValue(st, ++index, v, b.Col->DataType, b.Col->Name);
   };
-  for (const TBoundValue& b : sets) bind(b);
-  for (const TBoundValue& b : wheres) bind(b);
+  for (const TBoundValue& b : sets) bind(b, true);
+  for (const TBoundValue& b : wheres) bind(b, false);
 
   const int rc = sqlite3_step(st);
   if (rc != SQLITE_DONE) {
     const int ext = sqlite3_extended_errcode(FDb.Handle());
     if (ext == SQLITE_CONSTRAINT_PRIMARYKEY || ext == SQLITE_CONSTRAINT_UNIQUE)
       throw EDatabaseError("Ya existe un registro con la misma llave (" + KeyList(cols) + ") en " + FTable);
+    if (ext == SQLITE_CONSTRAINT_TRIGGER) throw EDatabaseError(sqlite3_errmsg(FDb.Handle()));
     if (ext == SQLITE_CONSTRAINT_NOTNULL) {
       std::string msg = sqlite3_errmsg(FDb.Handle());
       const size_t dot = msg.rfind('.');
