@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <fstream>
 #include <set>
 
@@ -758,6 +759,24 @@ TEST(PelmoServerLogin, ChecksUserAndPasswordBeforeAnythingIsRead) {
   std::ifstream in(db.Path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes.find(kFixturePassword), std::string::npos);
+}
+
+TEST(PelmoServerLogin, AnUnknownUserTakesAsLongAsAWrongPassword) {
+  TFixtureDb db;
+  AddUser(*db.OpenRaw(), "REAL", "Con el costo de la instalación", HashPassword("la de verdad"), "U", {1});
+  RegisterPelmoServer();
+  auto timed = [&](const std::string& user) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ErrorOf([&] { TServerRegistry::Create(kFixtureGuid, kPelmoServerName, db.Login(user, "equivocada")); }),
+              "Usuario o contraseña no válidos");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double known = 1e9, unknown = 1e9;
+  for (int i = 0; i < 3; ++i) {  // the fastest of three: a busy machine only adds time
+    known = std::min(known, timed("REAL"));
+    unknown = std::min(unknown, timed("NADIE"));
+  }
+  EXPECT_GT(unknown, known * 0.5) << "unknown " << unknown << " s, known " << known << " s";
 }
 
 TEST(PelmoServerLogin, RefusesDatabasesThatAreMissingOrNotDatabases) {
