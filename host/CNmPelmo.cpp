@@ -51,6 +51,18 @@ void LiberarFormas() {
   }
 }
 
+// The login's user and password are compared as given: a replacement character would make
+// two different passwords one.
+void RevisarIngreso(std::u16string_view usuario, std::u16string_view clave) {
+  if (!IsWellFormedUtf16(usuario))
+    throw Exception("El usuario del ingreso tiene caracteres no válidos (UTF-16 mal formado)");
+  if (!IsWellFormedUtf16(clave))
+    throw Exception("La contraseña del ingreso tiene caracteres no válidos (UTF-16 mal formado)");
+}
+
+std::u16string_view BStrView(const BSTR s) { return s ? std::u16string_view(s, SysStringLen(s)) : std::u16string_view(); }
+std::u16string_view ZView(const WideChar* z) { return z ? std::u16string_view(z) : std::u16string_view(); }
+
 HWND32 Cargar(TLoadTexts t) {
   if (gFrmPrincipal) throw Exception("El módulo CNmPelmo ya está cargado");
   LiberarFormas();
@@ -89,6 +101,7 @@ extern "C" {
 
 HWND32 VOpLoadDll(uint32_t, BSTR protocolo, BSTR alias, BSTR servidor, BSTR usuario, BSTR clave, BSTR empresa,
                   BSTR parametros, BSTR versionFecha) {
+  RevisarIngreso(BStrView(usuario), BStrView(clave));
   return Cargar({BStrToUtf8(protocolo), BStrToUtf8(alias), BStrToUtf8(servidor), BStrToUtf8(usuario),
                  BStrToUtf8(clave), BStrToUtf8(empresa), BStrToUtf8(parametros), BStrToUtf8(versionFecha)});
 }
@@ -96,6 +109,7 @@ HWND32 VOpLoadDll(uint32_t, BSTR protocolo, BSTR alias, BSTR servidor, BSTR usua
 HWND32 VOpLoadDllW(uint32_t, const WideChar* protocolo, const WideChar* alias, const WideChar* servidor,
                    const WideChar* usuario, const WideChar* clave, const WideChar* empresa, const WideChar* parametros,
                    const WideChar* versionFecha) {
+  RevisarIngreso(ZView(usuario), ZView(clave));
   return Cargar({Utf16ZToUtf8(protocolo), Utf16ZToUtf8(alias), Utf16ZToUtf8(servidor), Utf16ZToUtf8(usuario),
                  Utf16ZToUtf8(clave), Utf16ZToUtf8(empresa), Utf16ZToUtf8(parametros), Utf16ZToUtf8(versionFecha)});
 }

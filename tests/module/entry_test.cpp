@@ -183,6 +183,61 @@ TEST_F(EntryTest, AFailedStartUpEndsTheLoadAndKeepsWhatWasCreated) {
   EXPECT_NE(Cargar(), 0u);
 }
 
+TEST_F(EntryTest, AUserOrPasswordOfBrokenUtf16IsRefusedOtherTextsKeepTheReplacement) {
+  // Both would read as the same text with a replacement character in place of the surrogate.
+  const std::u16string usuario = Utf8ToUtf16(kFixtureUser);
+  const std::u16string clave = Utf8ToUtf16(kFixturePassword);
+  const std::u16string sqlite = u"sqlite", alias = u"DBVardel", servidor = Utf8ToUtf16(Db.Path), empresa = u"1",
+                       version = u"20.0.1.2;2026-12-01";
+  struct Case {
+    std::u16string Usuario, Clave;
+    const char* Mensaje;
+  };
+  const std::vector<Case> cases = {
+      {usuario, clave + u'\xD800', "La contraseña del ingreso tiene caracteres no válidos"},
+      {usuario, clave + u'\xDC00', "La contraseña del ingreso tiene caracteres no válidos"},
+      {usuario, u'\xDFFF' + clave, "La contraseña del ingreso tiene caracteres no válidos"},
+      {usuario + u'\xD83D', clave, "El usuario del ingreso tiene caracteres no válidos"},
+  };
+  for (const Case& c : cases) {
+    for (bool bstr : {false, true}) {
+      SCOPED_TRACE(c.Mensaje + std::string(bstr ? " (BSTR)" : " (W)"));
+      std::string error = "(sin error)";
+      try {
+        if (bstr) {
+          BSTR u = SysAllocStringLen(c.Usuario.data(), static_cast<uint32_t>(c.Usuario.size()));
+          BSTR k = SysAllocStringLen(c.Clave.data(), static_cast<uint32_t>(c.Clave.size()));
+          BSTR rest[6] = {SysAllocString(sqlite.c_str()), SysAllocString(alias.c_str()),
+                          SysAllocString(servidor.c_str()), SysAllocString(empresa.c_str()), SysAllocString(u""),
+                          SysAllocString(version.c_str())};
+          struct TFree {
+            std::vector<BSTR> All;
+            ~TFree() {
+              for (BSTR b : All) SysFreeString(b);
+            }
+          } keep{{u, k, rest[0], rest[1], rest[2], rest[3], rest[4], rest[5]}};
+          VOpLoadDll(0, rest[0], rest[1], rest[2], u, k, rest[3], rest[4], rest[5]);
+        } else {
+          VOpLoadDllW(0, sqlite.c_str(), alias.c_str(), servidor.c_str(), c.Usuario.c_str(), c.Clave.c_str(),
+                      empresa.c_str(), u"", version.c_str());
+        }
+      } catch (const Exception& e) {
+        error = e.Message();
+      }
+      EXPECT_NE(error.find(c.Mensaje), std::string::npos) << error;
+      EXPECT_EQ(gFrmPrincipal, nullptr);
+      VOpUnLoadDll();
+    }
+  }
+  // A surrogate pair is a character like any other; elsewhere a lone one reads as U+FFFD.
+  EXPECT_TRUE(IsWellFormedUtf16(u"clave \xD83D\xDE00"));
+  const std::u16string parametros = std::u16string(u"NOMINA") + u'\xD800';
+  ASSERT_NE(VOpLoadDllW(0, sqlite.c_str(), alias.c_str(), servidor.c_str(), usuario.c_str(), clave.c_str(),
+                        empresa.c_str(), parametros.c_str(), version.c_str()),
+            0u);
+  EXPECT_EQ(Entradas(), std::vector<std::string>{"NOMINA\xEF\xBF\xBD"});
+}
+
 TEST_F(EntryTest, TheGaugeShowsWhatIsDistributedForTheCurrentRecord) {
   Cargar();
   // The first record: company 1, code 10, employee 1001, contract C-01: 60 + 15.5 distributed.
