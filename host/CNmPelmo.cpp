@@ -17,12 +17,19 @@ namespace {
 constexpr const char* kServerName = "VNmPelmo.VNmPelmoDmr";
 constexpr const char* kServerNameNet = "VNmPelmoBD.VNmPelmo";
 
-// The texts the W identity functions hand out: made once, never freed or changed.
-const std::u16string& ConstantText(int which) {
-  static const std::u16string guidNet = Utf8ToUtf16(ModuleSettings().ServerGUIDNet);
-  static const std::u16string token = Utf8ToUtf16(ModuleSettings().PublicKeyToken);
-  static const std::u16string nameNet = Utf8ToUtf16(kServerNameNet);
-  return which == 0 ? guidNet : which == 1 ? nameNet : token;
+// The texts the W identity functions hand out: made once, never freed or changed. Each is
+// made on its own, so the name, a constant, needs no settings.
+const std::u16string& GuidNetText() {
+  static const std::u16string text = Utf8ToUtf16(ModuleSettings().ServerGUIDNet);
+  return text;
+}
+const std::u16string& NameNetText() {
+  static const std::u16string text = Utf8ToUtf16(kServerNameNet);
+  return text;
+}
+const std::u16string& PublicTokenText() {
+  static const std::u16string text = Utf8ToUtf16(ModuleSettings().PublicKeyToken);
+  return text;
 }
 
 struct TLoadTexts {
@@ -120,9 +127,9 @@ BSTR getServerGuidNet(void) { return Utf8ToBStr(ModuleSettings().ServerGUIDNet);
 BSTR getServerNameNet(void) { return Utf8ToBStr(kServerNameNet); }
 BSTR getServerPublicT(void) { return Utf8ToBStr(ModuleSettings().PublicKeyToken); }
 
-void getServerGuidNetW(const WideChar** texto) { *texto = ConstantText(0).c_str(); }
-void getServerNameNetW(const WideChar** texto) { *texto = ConstantText(1).c_str(); }
-void getServerPublicTW(const WideChar** texto) { *texto = ConstantText(2).c_str(); }
+void getServerGuidNetW(const WideChar** texto) { *texto = GuidNetText().c_str(); }
+void getServerNameNetW(const WideChar** texto) { *texto = NameNetText().c_str(); }
+void getServerPublicTW(const WideChar** texto) { *texto = PublicTokenText().c_str(); }
 
 // Resizing before the load or after the unload has no form to act on: it does nothing.
 void CambiarAltura(int32_t alto) {
