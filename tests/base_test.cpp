@@ -294,4 +294,25 @@ TEST_F(BaseFormTest, GridAndRecordViewShareOnePlaceAndResizeFollows) {
   EXPECT_EQ(Frm->pnlAuditor->Top(), 700 - 138);
 }
 
+TEST_F(BaseFormTest, ResizingToAnySizeKeepsWithinWhatTheWidgetSetCanShow) {
+  Iniciar();
+  struct Caso {
+    int32_t Ancho, Alto, AnchoVisto, AltoVisto;
+  };
+  const Caso casos[] = {{INT32_MAX, INT32_MAX, TControl::kMaxSize, TControl::kMaxSize},
+                        {INT32_MIN, -1, 0, 0},
+                        {TControl::kMaxSize + 1, 700, TControl::kMaxSize, 700},
+                        {900, 700, 900, 700}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.Ancho) + " x " + std::to_string(c.Alto));
+    Frm->CambiarTamano(c.Ancho, c.Alto);
+    EXPECT_EQ(Frm->ClientWidth(), c.AnchoVisto);
+    EXPECT_EQ(Frm->ClientHeight(), c.AltoVisto);
+    Frm->CambiarAltura(c.Alto);
+    EXPECT_EQ(Frm->ClientHeight(), c.AltoVisto);
+    EXPECT_GE(Frm->ScBFrm->Width(), 0);
+  }
+  EXPECT_EQ(Frm->pnlAuditor->Top(), 700 - 138);
+}
+
 }  // namespace
