@@ -251,6 +251,12 @@ TEST_F(EntryTest, TheGaugeShowsWhatIsDistributedForTheCurrentRecord) {
   EXPECT_EQ(FrmNmPelmo->LabelDistProp->Caption(), "0%");
   q->Cancel();
   EXPECT_EQ(FrmNmPelmo->LabelDistProp->Caption(), "76%");
+  // A sum beyond 16 bits shows the largest value, not a wrapped negative one.
+  Db.OpenRaw()->Execute("UPDATE NM_NCDIS SET POR_DIST = 20000 WHERE COD_EMPR = 1 AND COD_EMPL = 1001");
+  q->Edit();
+  q->FieldByName("POR_DIST")->SetAsFloat(1);
+  EXPECT_EQ(FrmNmPelmo->LabelDistProp->Caption(), "32767%");
+  q->Cancel();
 }
 
 TEST_F(EntryTest, ResizeReachesTheScreenAndUnloadFreesEverythingOnce) {
