@@ -676,6 +676,35 @@ TEST_F(AppServerTest, SchemaRefusesValuesOfAnotherTypeThanTheColumns) {
   EXPECT_EQ(SchemaVersion(*Raw), kPelmoSchemaVersion);
 }
 
+TEST_F(AppServerTest, TextWidthsCountCharactersNotBytes) {
+  TDataPacket pelmo = Pelmo();
+  struct Case {
+    std::string NroCont;  // 2 bytes for every accented letter
+    bool Accepted;
+  };
+  const std::vector<Case> cases = {{"ÁÉÍÓÚÑáéíóúñ", true}, {"ÁÉÍÓÚÑáéíóúñü", false}, {"Ñandú-00001", true}};
+  int rmt = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.NroCont);
+    TDeltaRecord ins = RecordOf(pelmo, 0, TUpdateKind::ukInsert);
+    for (TDeltaField& f : ins.Fields) {
+      if (f.Name == "RMT_DIST") f.NewValue = rmt;
+      if (f.Name == "NRO_CONT") f.NewValue = c.NroCont;
+    }
+    std::vector<TApplyError> errors = Server->Provider("DtsPNmPelmo").ApplyUpdates({ins});
+    const TParamValues key = {P("R", TFieldType::ftInteger, rmt++)};
+    if (c.Accepted) {
+      EXPECT_TRUE(errors.empty()) << errors[0].Message;
+      EXPECT_EQ(Raw->Query("SELECT NRO_CONT FROM NM_PELMO WHERE COD_EMPR = 1 AND RMT_DIST = :R", key).Rows.at(0).at(0),
+                Variant(c.NroCont));  // whole, not cut
+    } else {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0].Message, "El valor del campo NRO_CONT excede 12 caracteres");
+      EXPECT_EQ(Count(*Raw, "SELECT count(*) FROM NM_PELMO WHERE COD_EMPR = 1 AND RMT_DIST = :R", key), 0);
+    }
+  }
+}
+
 TEST_F(AppServerTest, NullOldValuesMatchNullColumns) {
   TDataPacket pelmo = Pelmo();  // row 2 has null slots and null FEC_INIC
   TDeltaRecord upd = RecordOf(pelmo, 2, TUpdateKind::ukModify);
