@@ -45,6 +45,15 @@ std::string Utf16ToUtf8(std::u16string_view s) {
   return r;
 }
 
+bool IsWellFormedUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const TUtf8Unit u = DecodeUtf8Unit(s, i);
+    if (!u.Valid) return false;
+    i += static_cast<size_t>(u.Bytes);
+  }
+  return true;
+}
+
 bool IsWellFormedUtf16(std::u16string_view s) {
   for (size_t i = 0; i < s.size(); ++i) {
     const char16_t c = s[i];
