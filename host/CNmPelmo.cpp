@@ -17,12 +17,19 @@ namespace {
 constexpr const char* kServerName = "VNmPelmo.VNmPelmoDmr";
 constexpr const char* kServerNameNet = "VNmPelmoBD.VNmPelmo";
 
-// The texts the W identity functions hand out: made once, never freed or changed.
-const std::u16string& ConstantText(int which) {
-  static const std::u16string guidNet = Utf8ToUtf16(ModuleSettings().ServerGUIDNet);
-  static const std::u16string token = Utf8ToUtf16(ModuleSettings().PublicKeyToken);
-  static const std::u16string nameNet = Utf8ToUtf16(kServerNameNet);
-  return which == 0 ? guidNet : which == 1 ? nameNet : token;
+// The texts the W identity functions hand out: made once, never freed or changed. Each is
+// made on its own, so the name, a constant, needs no settings.
+const std::u16string& GuidNetText() {
+  static const std::u16string text = Utf8ToUtf16(ModuleSettings().ServerGUIDNet);
+  return text;
+}
+const std::u16string& NameNetText() {
+  static const std::u16string text = Utf8ToUtf16(kServerNameNet);
+  return text;
+}
+const std::u16string& PublicTokenText() {
+  static const std::u16string text = Utf8ToUtf16(ModuleSettings().PublicKeyToken);
+  return text;
 }
 
 struct TLoadTexts {
@@ -50,6 +57,18 @@ void LiberarFormas() {
     DtmNmPelmo = nullptr;
   }
 }
+
+// The login's user and password are compared as given: a replacement character would make
+// two different passwords one.
+void RevisarIngreso(std::u16string_view usuario, std::u16string_view clave) {
+  if (!IsWellFormedUtf16(usuario))
+    throw Exception("El usuario del ingreso tiene caracteres no válidos (UTF-16 mal formado)");
+  if (!IsWellFormedUtf16(clave))
+    throw Exception("La contraseña del ingreso tiene caracteres no válidos (UTF-16 mal formado)");
+}
+
+std::u16string_view BStrView(const BSTR s) { return s ? std::u16string_view(s, SysStringLen(s)) : std::u16string_view(); }
+std::u16string_view ZView(const WideChar* z) { return z ? std::u16string_view(z) : std::u16string_view(); }
 
 HWND32 Cargar(TLoadTexts t) {
   if (gFrmPrincipal) throw Exception("El módulo CNmPelmo ya está cargado");
@@ -89,6 +108,7 @@ extern "C" {
 
 HWND32 VOpLoadDll(uint32_t, BSTR protocolo, BSTR alias, BSTR servidor, BSTR usuario, BSTR clave, BSTR empresa,
                   BSTR parametros, BSTR versionFecha) {
+  RevisarIngreso(BStrView(usuario), BStrView(clave));
   return Cargar({BStrToUtf8(protocolo), BStrToUtf8(alias), BStrToUtf8(servidor), BStrToUtf8(usuario),
                  BStrToUtf8(clave), BStrToUtf8(empresa), BStrToUtf8(parametros), BStrToUtf8(versionFecha)});
 }
@@ -96,6 +116,7 @@ HWND32 VOpLoadDll(uint32_t, BSTR protocolo, BSTR alias, BSTR servidor, BSTR usua
 HWND32 VOpLoadDllW(uint32_t, const WideChar* protocolo, const WideChar* alias, const WideChar* servidor,
                    const WideChar* usuario, const WideChar* clave, const WideChar* empresa, const WideChar* parametros,
                    const WideChar* versionFecha) {
+  RevisarIngreso(ZView(usuario), ZView(clave));
   return Cargar({Utf16ZToUtf8(protocolo), Utf16ZToUtf8(alias), Utf16ZToUtf8(servidor), Utf16ZToUtf8(usuario),
                  Utf16ZToUtf8(clave), Utf16ZToUtf8(empresa), Utf16ZToUtf8(parametros), Utf16ZToUtf8(versionFecha)});
 }
@@ -106,9 +127,9 @@ BSTR getServerGuidNet(void) { return Utf8ToBStr(ModuleSettings().ServerGUIDNet);
 BSTR getServerNameNet(void) { return Utf8ToBStr(kServerNameNet); }
 BSTR getServerPublicT(void) { return Utf8ToBStr(ModuleSettings().PublicKeyToken); }
 
-void getServerGuidNetW(const WideChar** texto) { *texto = ConstantText(0).c_str(); }
-void getServerNameNetW(const WideChar** texto) { *texto = ConstantText(1).c_str(); }
-void getServerPublicTW(const WideChar** texto) { *texto = ConstantText(2).c_str(); }
+void getServerGuidNetW(const WideChar** texto) { *texto = GuidNetText().c_str(); }
+void getServerNameNetW(const WideChar** texto) { *texto = NameNetText().c_str(); }
+void getServerPublicTW(const WideChar** texto) { *texto = PublicTokenText().c_str(); }
 
 // Resizing before the load or after the unload has no form to act on: it does nothing.
 void CambiarAltura(int32_t alto) {

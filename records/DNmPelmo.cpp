@@ -1,6 +1,8 @@
 #include "records/DNmPelmo.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "base/Ugnlibre.h"
 #include "rtl/SysUtils.h"
@@ -156,8 +158,8 @@ int16_t TDtmNmPelmo::ValorDistProp() {
     // Half to the even neighbour, as the classic Round.
     const double redondeado = std::nearbyint(QryDistProp->Fields(0)->AsFloat());
     if (!(std::fabs(redondeado) < 9.2e18)) return 0;  // Round would have failed
-    // Kept to 16 bits as the classic assignment does, without a range check.
-    return static_cast<int16_t>(static_cast<int64_t>(redondeado));
+    // Kept to 16 bits: a sum beyond them shows the nearest end, never a wrapped value.
+    return static_cast<int16_t>(std::clamp<int64_t>(static_cast<int64_t>(redondeado), INT16_MIN, INT16_MAX));
   } catch (...) {
     // The gauge never reports: a failed read shows 0.
     return 0;

@@ -10,10 +10,9 @@ cmake --build "$build" -j"$(nproc)"
 export PELMO_DEMO_CLAVE="${PELMO_DEMO_CLAVE:-demo1234}"
 if [ -x "$build/bin/pelmo_demo" ]; then
   db=${PELMO_DB:-demo/pelmo.db}
-  if [ ! -f "$db" ]; then
-    mkdir -p "$(dirname "$db")"
-    "$build/bin/pelmo_demo" "$db"
-  fi
+  mkdir -p "$(dirname "$db")"
+  # Created when missing; one of an earlier schema is set aside and created anew, with a message.
+  "$build/bin/pelmo_demo" "$db" --renovar
   echo "Demo database: $db"
 fi
 

@@ -2,6 +2,9 @@
 // resolving of change logs, late-bound call, bad input, and the demo database.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <fstream>
 #include <set>
 
@@ -367,6 +370,78 @@ TEST_F(AppServerTest, CommandTextProvidersRefuseAnythingButOneRead) {
             Variant(3));
 }
 
+TEST_F(AppServerTest, ClientTextReadsOnlyTheModulesTablesWithOrdinaryFunctions) {
+  Raw->Execute("INSERT INTO GN_ERROR (COD_USUA, NUM_ERRO, DES_ERRO) VALUES ('OTRO', 7, 'error de otro usuario')");
+  const TParamValues none;
+  const TParamValues user = {P("COD_USUA", TFieldType::ftString, kFixtureUser)};
+  const TParamValues blob = {P("P", TFieldType::ftBlob, TBlob{std::string(8, '\x41')})};
+  struct Case {
+    const char* Provider;
+    const char* Sql;
+    const TParamValues& Params;
+    const char* Refusal;  // nullptr: allowed
+  };
+  const std::vector<Case> cases = {
+      {"DtsPTemporal", "SELECT NOM_CONT FROM NM_NCCON WHERE COD_EMPR = 1", none, nullptr},
+      {"DtsPTemporal", "SELECT count(*) AS N, max(NOM_EMPR) AS M FROM GN_EMPRE", none, nullptr},
+      {"DtsPTemporal", "SELECT upper(NOM_EMPL) || ' ' || coalesce(APE_EMPL, '') AS N FROM BI_EMPLE", none, nullptr},
+      {"DtsPTemporal", "SELECT RMT_DIST FROM NM_PELMO WHERE FEC_HIST > date('2024-01-01') AND NRO_CONT LIKE 'C%'",
+       none, nullptr},
+      {"DtsPTemporal",
+       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3) SELECT sum(i) AS S FROM n", none,
+       nullptr},
+      {"DtsPTemporal", "SELECT HAS_USUA FROM GN_USUAR", none, "la tabla GN_USUAR no se puede consultar"},
+      {"DtsPTemporal", "SELECT count(*) FROM GN_USUAR", none, "la tabla GN_USUAR"},
+      // The very text the login reads with, which the server's own statements have cached.
+      {"DtsPTemporal", "SELECT COD_USUA, HAS_USUA, TIP_USUA FROM GN_USUAR WHERE COD_USUA = :COD_USUA", user,
+       "la tabla GN_USUAR"},
+      {"DtsPTemporal", "SELECT NOM_CONT FROM NM_NCCON WHERE COD_EMPR IN (SELECT length(HAS_USUA) FROM GN_USUAR)",
+       none, "la tabla GN_USUAR"},
+      {"DtsPError", "SELECT HAS_USUA FROM GN_USUAR", none, nullptr},  // its own query answers
+      {"DtsPTemporal", "SELECT DES_ERRO FROM GN_ERROR", none, "la tabla GN_ERROR"},
+      {"DtsPTemporal", "SELECT COD_EMPR FROM GN_UEMPR", none, "la tabla GN_UEMPR"},
+      {"DtsPTemporal", "SELECT PAT_PROG FROM GN_PROGR", none, "la tabla GN_PROGR"},
+      {"DtsPTemporal", "SELECT sql FROM sqlite_schema", none, "la tabla sqlite_master"},
+      {"DtsPTemporal", "SELECT name FROM pragma_table_info('GN_USUAR')", none, "la tabla pragma_table_info"},
+      {"DtsPNmPelmo", "SELECT HAS_USUA AS POR_DIST FROM GN_USUAR", none, "la tabla GN_USUAR"},
+      {"DtsPTemporal", "SELECT hex(fts3_tokenizer('simple')) AS P", none, "la función fts3_tokenizer"},
+      {"DtsPTemporal", "SELECT fts3_tokenizer('simple', :P) AS P", blob, "la función fts3_tokenizer"},
+      {"DtsPTemporal", "SELECT load_extension('/tmp/no-existe.so') AS P", none, "la función load_extension"},
+      {"DtsPTemporal", "SELECT sqlite_compileoption_get(0) AS P", none, "la función sqlite_compileoption_get"},
+      {"DtsPTemporal", "SELECT length(randomblob(1000000000)) AS P", none, "la función randomblob"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    const std::string msg = ErrorOf([&] { Open(c.Provider, c.Sql, c.Params); });
+    if (!c.Refusal) {
+      EXPECT_EQ(msg, "(sin error)");
+      continue;
+    }
+    EXPECT_EQ(msg.rfind(std::string(c.Provider) + ": " + c.Refusal, 0), 0u) << msg;
+  }
+  // The error provider shows the user's own rows only, whatever it is sent.
+  TDataPacket errors = Open("DtsPError", "SELECT * FROM GN_ERROR");
+  ASSERT_EQ(errors.Rows.size(), 1u);
+  EXPECT_EQ(Cell(errors, 0, "COD_USUA"), Variant(kFixtureUser));
+
+  // The server's own statements call the same functions only, and every connection is defensive.
+  for (TSqliteDatabase* db : {&dynamic_cast<TPelmoServer&>(*Server).Database(), Raw.get()}) {
+    EXPECT_NE(ErrorOf([&] { db->Query("SELECT fts3_tokenizer('simple', :P)", blob); }).find("fts3_tokenizer"),
+              std::string::npos);
+    for (int option : {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER}) {
+      int on = -1;
+      sqlite3_db_config(db->Handle(), option, -1, &on);
+      EXPECT_EQ(on, 0) << option;
+    }
+    int defensive = -1;
+    sqlite3_db_config(db->Handle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+    EXPECT_EQ(defensive, 1);
+  }
+  Raw->Execute("PRAGMA writable_schema = ON");
+  EXPECT_NE(ErrorOf([&] { Raw->Execute("UPDATE sqlite_schema SET sql = 'x' WHERE name = 'NM_PELMO'"); }),
+            "(sin error)");
+}
+
 TEST_F(AppServerTest, BadReadsNameWhatIsWrong) {
   const std::string nccon =
       CommandText({"SELECT NOM_CONT FROM NM_NCCON", "WHERE COD_EMPR = :PCODEMPR AND COD_CONT = :PCODCONT"});
@@ -486,6 +561,150 @@ TEST_F(AppServerTest, RowChangedOrDeletedBehindTheClientIsRefusedAndNothingAppli
   EXPECT_EQ(errors[0].Message, "El registro fue cambiado o borrado por otro usuario");
 }
 
+TEST_F(AppServerTest, ResolverRefusesRowsOfCompaniesOutsideTheUsersAndAppliesNothing) {
+  AddUser(*Raw, "SOLODOS", "Solo empresa dos", FixtureUserHash(), "U", {2});
+  std::unique_ptr<TAppServer> dos =
+      TServerRegistry::Create(kFixtureGuid, kPelmoServerName, Db.Login("SOLODOS", kFixturePassword));
+  TProvider& pelmo = dos->Provider("DtsPNmPelmo");
+  TDataPacket rows = Pelmo();  // rows 0 and 1 of company 1, row 2 of company 2
+  auto insertFor = [&](Variant company) {
+    TDeltaRecord ins = RecordOf(rows, 2, TUpdateKind::ukInsert);
+    for (TDeltaField& f : ins.Fields) {
+      if (f.Name == "RMT_DIST") f.NewValue = 9;
+      if (f.Name == "COD_EMPR") f.NewValue = company;
+    }
+    return ins;
+  };
+  TDeltaRecord own = RecordOf(rows, 2, TUpdateKind::ukModify);  // company 2: allowed on its own
+  Set(own, "POR_DIST", 90.0);
+  TDeltaRecord other = RecordOf(rows, 0, TUpdateKind::ukModify);
+  Set(other, "POR_DIST", 1.0);
+  TDeltaRecord moved = RecordOf(rows, 2, TUpdateKind::ukModify);
+  Set(moved, "COD_EMPR", 1);
+  TDeltaRecord blind = RecordOf(rows, 0, TUpdateKind::ukDelete);  // the company left out of the where
+  for (TDeltaField& f : blind.Fields)
+    if (f.Name == "COD_EMPR") f.Flags = pfInUpdate;
+  struct Case {
+    const char* What;
+    std::vector<TDeltaRecord> Log;
+    int Index;
+    const char* Message;
+  };
+  const char* const refused1 = "El usuario SOLODOS no tiene acceso a la empresa 1: el cambio fue rechazado";
+  const std::vector<Case> cases = {
+      {"update of company 1", {own, other}, 1, refused1},
+      {"delete of company 1", {RecordOf(rows, 1, TUpdateKind::ukDelete)}, 0, refused1},
+      {"moved to company 1", {moved}, 0, refused1},
+      {"insert for company 3", {own, insertFor(3)}, 1, "no tiene acceso a la empresa 3"},
+      {"insert for no company", {insertFor(77)}, 0, "no tiene acceso a la empresa 77"},
+      {"insert without company", {insertFor(Variant::Null())}, 0, "no indica la empresa"},
+      {"company not in the where", {blind}, 0, "no indica la empresa"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<TApplyError> errors = pelmo.ApplyUpdates(c.Log);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Index, c.Index);
+    EXPECT_NE(errors[0].Message.find(c.Message), std::string::npos) << errors[0].Message;
+  }
+  EXPECT_EQ(Count(*Raw, "SELECT count(*) FROM NM_PELMO"), 3);
+  EXPECT_EQ(PorDist(1, 1), 60.0);
+  EXPECT_EQ(PorDist(2, 1), 100.0);  // the allowed change went back with the refused one
+  EXPECT_TRUE(pelmo.ApplyUpdates({own, insertFor(2)}).empty());
+  EXPECT_EQ(PorDist(2, 1), 90.0);
+  EXPECT_EQ(Count(*Raw, "SELECT count(*) FROM NM_PELMO WHERE COD_EMPR = 2"), 2);
+}
+
+TEST_F(AppServerTest, RowsWrittenInOtherFormsAreComparedByValueAndSavedAgain) {
+  // Another tool wrote a date with a T, one without milliseconds, and (in a database of the
+  // earlier schema, without the type guards) a text longer than its field.
+  Raw->Execute("UPDATE NM_PELMO SET FEC_HIST = '2024-03-31T18:30:15.250' WHERE COD_EMPR = 1 AND RMT_DIST = 1");
+  Raw->Execute("UPDATE NM_PELMO SET FEC_HIST = '2024-04-30 18:00:00', ACT_HORA = '2024-04-30' WHERE RMT_DIST = 2");
+  Raw->ExecScript("DROP TRIGGER NM_PELMO_TIPOS_UPDATE");
+  Raw->Execute("UPDATE NM_PELMO SET NRO_CONT = 'C-0123456789ABCD', POR_DIST = 100 WHERE COD_EMPR = 2");
+  TDataPacket pelmo = Pelmo();
+  std::vector<TDeltaRecord> log;
+  for (size_t row = 0; row < 3; ++row) {
+    log.push_back(RecordOf(pelmo, row, TUpdateKind::ukModify));
+    Set(log.back(), "POR_DIST", 10.0 + static_cast<double>(row));
+  }
+  EXPECT_TRUE(Server->Provider("DtsPNmPelmo").ApplyUpdates(log).empty());
+  EXPECT_EQ(PorDist(1, 1), 10.0);
+  EXPECT_EQ(PorDist(1, 2), 11.0);
+  EXPECT_EQ(PorDist(2, 1), 12.0);
+  // A value changed behind the client's back is still found out.
+  Raw->Execute("UPDATE NM_PELMO SET FEC_HIST = '2024-03-31 18:30:15.251' WHERE COD_EMPR = 1 AND RMT_DIST = 1");
+  std::vector<TApplyError> errors = Server->Provider("DtsPNmPelmo").ApplyUpdates({log[0]});
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].Message, "El registro fue cambiado o borrado por otro usuario");
+}
+
+TEST_F(AppServerTest, SchemaRefusesValuesOfAnotherTypeThanTheColumns) {
+  struct Case {
+    const char* Sql;
+    const char* Refusal;  // nullptr: stored
+  };
+  const std::vector<Case> cases = {
+      {"UPDATE NM_PELMO SET POR_DIST = 'mucho' WHERE RMT_DIST = 1", "NM_PELMO.POR_DIST debe ser un número"},
+      {"UPDATE NM_PELMO SET POR_DIST = '12.5' WHERE RMT_DIST = 1", nullptr},  // the column's affinity makes it a number
+      {"UPDATE NM_PELMO SET COD_CONT = 'diez' WHERE RMT_DIST = 1", "NM_PELMO.COD_CONT debe ser un entero entre"},
+      {"UPDATE NM_PELMO SET COD_CONT = 1.5 WHERE RMT_DIST = 1", "NM_PELMO.COD_CONT"},
+      {"UPDATE NM_PELMO SET COD_CONT = 40000 WHERE RMT_DIST = 1", "NM_PELMO.COD_CONT"},
+      {"UPDATE NM_PELMO SET RMT_DIST = 3000000000 WHERE RMT_DIST = 1", "NM_PELMO.RMT_DIST debe ser un entero de 32"},
+      {"UPDATE NM_PELMO SET NRO_CONT = 'C-0123456789A' WHERE RMT_DIST = 1", "texto de hasta 12 caracteres"},
+      {"UPDATE NM_PELMO SET NRO_CONT = 'ÁÉÍÓÚÑáéíóúñ' WHERE RMT_DIST = 1", nullptr},
+      {"UPDATE NM_PELMO SET VAL_CAM1 = x'00' WHERE RMT_DIST = 1", "NM_PELMO.VAL_CAM1 debe ser texto"},
+      {"UPDATE NM_PELMO SET FEC_HIST = 'ayer' WHERE RMT_DIST = 1", "NM_PELMO.FEC_HIST debe ser una fecha"},
+      {"UPDATE NM_PELMO SET FEC_HIST = '2024-02-31 00:00:00' WHERE RMT_DIST = 1", "NM_PELMO.FEC_HIST"},
+      {"UPDATE NM_PELMO SET FEC_HIST = '2024-04-30 25:00:00' WHERE RMT_DIST = 1", "NM_PELMO.FEC_HIST"},
+      {"UPDATE NM_PELMO SET FEC_HIST = 45000.5 WHERE RMT_DIST = 1", "NM_PELMO.FEC_HIST"},
+      {"UPDATE NM_PELMO SET FEC_INIC = '2024-04-30' WHERE RMT_DIST = 1", nullptr},
+      {"UPDATE NM_PELMO SET FEC_INIC = '2024-04-30T08:00:00' WHERE RMT_DIST = 1", nullptr},
+      {"UPDATE GN_EMPRE SET BMP_REPO = 'logo' WHERE COD_EMPR = 1", "GN_EMPRE.BMP_REPO debe ser datos binarios"},
+      {"INSERT INTO NM_NCCON (COD_EMPR, COD_CONT) VALUES (1, 'once')", "NM_NCCON.COD_CONT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    const std::string msg = ErrorOf([&] { Raw->Execute(c.Sql); });
+    if (c.Refusal)
+      EXPECT_NE(msg.find(c.Refusal), std::string::npos) << msg;
+    else
+      EXPECT_EQ(msg, "(sin error)");
+  }
+  // What was stored can be read back, the company whole.
+  EXPECT_EQ(Open("DtsPNmPelmo", "SELECT * FROM NM_PELMO WHERE COD_EMPR = 1").Rows.size(), 2u);
+  EXPECT_EQ(SchemaVersion(*Raw), kPelmoSchemaVersion);
+}
+
+TEST_F(AppServerTest, TextWidthsCountCharactersNotBytes) {
+  TDataPacket pelmo = Pelmo();
+  struct Case {
+    std::string NroCont;  // 2 bytes for every accented letter
+    bool Accepted;
+  };
+  const std::vector<Case> cases = {{"ÁÉÍÓÚÑáéíóúñ", true}, {"ÁÉÍÓÚÑáéíóúñü", false}, {"Ñandú-00001", true}};
+  int rmt = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.NroCont);
+    TDeltaRecord ins = RecordOf(pelmo, 0, TUpdateKind::ukInsert);
+    for (TDeltaField& f : ins.Fields) {
+      if (f.Name == "RMT_DIST") f.NewValue = rmt;
+      if (f.Name == "NRO_CONT") f.NewValue = c.NroCont;
+    }
+    std::vector<TApplyError> errors = Server->Provider("DtsPNmPelmo").ApplyUpdates({ins});
+    const TParamValues key = {P("R", TFieldType::ftInteger, rmt++)};
+    if (c.Accepted) {
+      EXPECT_TRUE(errors.empty()) << errors[0].Message;
+      EXPECT_EQ(Raw->Query("SELECT NRO_CONT FROM NM_PELMO WHERE COD_EMPR = 1 AND RMT_DIST = :R", key).Rows.at(0).at(0),
+                Variant(c.NroCont));  // whole, not cut
+    } else {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0].Message, "El valor del campo NRO_CONT excede 12 caracteres");
+      EXPECT_EQ(Count(*Raw, "SELECT count(*) FROM NM_PELMO WHERE COD_EMPR = 1 AND RMT_DIST = :R", key), 0);
+    }
+  }
+}
+
 TEST_F(AppServerTest, NullOldValuesMatchNullColumns) {
   TDataPacket pelmo = Pelmo();  // row 2 has null slots and null FEC_INIC
   TDeltaRecord upd = RecordOf(pelmo, 2, TUpdateKind::ukModify);
@@ -571,6 +790,24 @@ TEST(PelmoServerLogin, ChecksUserAndPasswordBeforeAnythingIsRead) {
   EXPECT_EQ(bytes.find(kFixturePassword), std::string::npos);
 }
 
+TEST(PelmoServerLogin, AnUnknownUserTakesAsLongAsAWrongPassword) {
+  TFixtureDb db;
+  AddUser(*db.OpenRaw(), "REAL", "Con el costo de la instalación", HashPassword("la de verdad"), "U", {1});
+  RegisterPelmoServer();
+  auto timed = [&](const std::string& user) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ErrorOf([&] { TServerRegistry::Create(kFixtureGuid, kPelmoServerName, db.Login(user, "equivocada")); }),
+              "Usuario o contraseña no válidos");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double known = 1e9, unknown = 1e9;
+  for (int i = 0; i < 3; ++i) {  // the fastest of three: a busy machine only adds time
+    known = std::min(known, timed("REAL"));
+    unknown = std::min(unknown, timed("NADIE"));
+  }
+  EXPECT_GT(unknown, known * 0.5) << "unknown " << unknown << " s, known " << known << " s";
+}
+
 TEST(PelmoServerLogin, RefusesDatabasesThatAreMissingOrNotDatabases) {
   TFixtureDb db;
   RegisterPelmoServer();
@@ -635,6 +872,37 @@ TEST_F(AppServerTest, BuscarPathProgramaArregloAnswersPathsInKeyOrderByReference
 }
 
 // ---- demo database ------------------------------------------------------------------------
+
+TEST(DemoDatabase, AnEarlierSchemaIsSetAsideAndCreatedAnewNeverChangedInPlace) {
+  TFixtureDb scratch;  // only for its folder
+  const std::string path = scratch.Dir + "/demo.db";
+  TDemoOptions demo;
+  demo.Password = "demo1234";
+  demo.PelmoRecords = 10;
+  EXPECT_EQ(RenewDemoDatabase(path, demo), "Base de datos de demostración creada: " + path);
+  EXPECT_EQ(RenewDemoDatabase(path, demo), "");  // of this schema: left as it is
+  std::filesystem::remove(path);
+
+  {  // the earlier schema: the tables without their type guards
+    auto old = TSqliteDatabase::CreateNew(path);
+    old->ExecScript(kPelmoSchemaSql);
+    old->Execute("INSERT INTO NM_PELMO (COD_EMPR, RMT_DIST, FEC_HIST, POR_DIST) VALUES (1, 1, '2024-01-01', 'mucho')");
+  }
+  const std::string msg = RenewDemoDatabase(path, demo);
+  EXPECT_NE(msg.find("era de un esquema anterior (versión 0; la actual es la 1)"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("se guardó como \"" + path + ".anterior\" y se creó de nuevo"), std::string::npos) << msg;
+  auto kept = TSqliteDatabase::OpenExisting(path + ".anterior");
+  EXPECT_EQ(kept->Query("SELECT POR_DIST FROM NM_PELMO").Rows.at(0).at(0), Variant("mucho"));
+  auto renewed = TSqliteDatabase::OpenExisting(path);
+  EXPECT_EQ(SchemaVersion(*renewed), kPelmoSchemaVersion);
+  EXPECT_EQ(Count(*renewed, "SELECT count(*) FROM NM_PELMO"), 10);
+  // Not a database of this module: refused, untouched.
+  const std::string other = scratch.Dir + "/otra.db";
+  TSqliteDatabase::CreateNew(other)->ExecScript("CREATE TABLE X (A INTEGER)");
+  EXPECT_NE(ErrorOf([&] { RenewDemoDatabase(other, demo); }).find("no es una base de datos de este módulo"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(other + ".anterior"));
+}
 
 TEST(DemoDatabase, BuildsTheDataSetItClaims) {
   TFixtureDb scratch;  // only for its folder

@@ -169,6 +169,58 @@ TEST_F(BaseFormTest, ChangingTheCompanyPostsWhatIsBeingTypedOrStays) {
   EXPECT_DOUBLE_EQ(Frm->Qry->FieldByName("POR_DIST")->AsFloat(), 30);
 }
 
+TEST_F(BaseFormTest, QueryByExampleAndRefreshPostWhatIsBeingTypedOrReadNothing) {
+  Iniciar();
+  ASSERT_TRUE(Frm->Qry->Locate("RMT_DIST", 2));
+  ASSERT_TRUE(Frm->EdtPorDist->UserType("20"));
+  Frm->DBQbe1->Consultar(Frm->DBQbe1->Condicion({{"POR_DIST", "", "20"}}));
+  EXPECT_DOUBLE_EQ(Guardado(1, 2), 20);  // posted before the records were read again
+  EXPECT_EQ(Frm->Qry->RecordCount(), 1);
+  Frm->DBQbe1->Consultar(Frm->DBQbe1->Condicion({}));
+
+  // Refused, the values stay, the message shows, and nothing is read again.
+  Db.OpenRaw()->Execute("UPDATE NM_PELMO SET POR_DIST = 1 WHERE COD_EMPR = 1 AND RMT_DIST = 1");
+  ASSERT_TRUE(Frm->Qry->Locate("RMT_DIST", 1));
+  ASSERT_TRUE(Frm->EdtPorDist->UserType("30"));
+  const std::string tecleado = Frm->EdtPorDist->Text();
+  const int aperturas = Frm->Aperturas;
+  int dialogos = 0;
+  Application->Headless()->ModalHandler = [&](TComponent*) {
+    ++dialogos;
+    return mrCancel;
+  };
+  EXPECT_FALSE(Frm->DBQbe1->UserClick());
+  EXPECT_EQ(dialogos, 0);
+  EXPECT_NE(UltimoMensaje().find("cambiado o borrado por otro usuario"), std::string::npos) << UltimoMensaje();
+  EXPECT_THROW(Frm->DBQbe1->Consultar(Frm->DBQbe1->Condicion({{"POR_DIST", "", "60"}})), EDatabaseError);
+  EXPECT_FALSE(Frm->VNvgdrFrm->UserClickButton(nbRefresh));
+  EXPECT_EQ(Frm->Aperturas, aperturas);
+  EXPECT_EQ(Frm->Qry->State(), TDataSetState::dsEdit);
+  EXPECT_EQ(Frm->Qry->FieldByName("POR_DIST")->AsString(), tecleado);
+  EXPECT_EQ(Frm->EdtPorDist->Text(), tecleado);
+  Application->Headless()->ModalHandler = nullptr;
+
+  // A filter the server refuses leaves the records as they were, open.
+  ASSERT_TRUE(Frm->VNvgdrFrm->UserClickButton(nbCancel));
+  ASSERT_TRUE(Frm->Qry->Locate("RMT_DIST", 2));
+  const std::string texto = Frm->Qry->CommandText();
+  const std::string error = [&] {
+    try {
+      Frm->DBQbe1->Consultar(Frm->DBQbe1->Condicion({{"NRO_CONT", "", std::string(60000, 'C')}}));
+    } catch (const EDatabaseError& e) {
+      return e.Message();
+    }
+    return std::string("(sin error)");
+  }();
+  EXPECT_NE(error, "(sin error)");
+  EXPECT_TRUE(Frm->Qry->Active());
+  EXPECT_EQ(Frm->Qry->CommandText(), texto);
+  EXPECT_EQ(Frm->Qry->RecordCount(), 2);
+  EXPECT_EQ(Frm->Qry->FieldByName("RMT_DIST")->AsInteger(), 2);
+  Frm->DBQbe1->Consultar(Frm->DBQbe1->Condicion({{"POR_DIST", "", "1"}}));
+  EXPECT_EQ(Frm->Qry->RecordCount(), 1);
+}
+
 TEST_F(BaseFormTest, ClosingPostsWhatIsBeingTyped) {
   Iniciar();
   ASSERT_TRUE(Frm->Qry->Locate("RMT_DIST", 2));
@@ -239,6 +291,27 @@ TEST_F(BaseFormTest, GridAndRecordViewShareOnePlaceAndResizeFollows) {
   EXPECT_EQ(Frm->ClientWidth(), 900);
   EXPECT_EQ(Frm->ClientHeight(), 700);
   EXPECT_EQ(Frm->ScBFrm->Width(), 900 - 18);
+  EXPECT_EQ(Frm->pnlAuditor->Top(), 700 - 138);
+}
+
+TEST_F(BaseFormTest, ResizingToAnySizeKeepsWithinWhatTheWidgetSetCanShow) {
+  Iniciar();
+  struct Caso {
+    int32_t Ancho, Alto, AnchoVisto, AltoVisto;
+  };
+  const Caso casos[] = {{INT32_MAX, INT32_MAX, TControl::kMaxSize, TControl::kMaxSize},
+                        {INT32_MIN, -1, 0, 0},
+                        {TControl::kMaxSize + 1, 700, TControl::kMaxSize, 700},
+                        {900, 700, 900, 700}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.Ancho) + " x " + std::to_string(c.Alto));
+    Frm->CambiarTamano(c.Ancho, c.Alto);
+    EXPECT_EQ(Frm->ClientWidth(), c.AnchoVisto);
+    EXPECT_EQ(Frm->ClientHeight(), c.AltoVisto);
+    Frm->CambiarAltura(c.Alto);
+    EXPECT_EQ(Frm->ClientHeight(), c.AltoVisto);
+    EXPECT_GE(Frm->ScBFrm->Width(), 0);
+  }
   EXPECT_EQ(Frm->pnlAuditor->Top(), 700 - 138);
 }
 

@@ -2,6 +2,8 @@
 // widget set: query by example, grid, navigator, information links, date and notes buttons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -224,6 +226,38 @@ TEST_F(Components, CriteriaDialogFindsOBrienThroughABoundParameter) {
   const std::string text = ds->CommandText();
   ASSERT_TRUE(qbe->UserClick());
   EXPECT_EQ(ds->CommandText(), text);
+}
+
+TEST_F(Components, ComparisonCriteriaWithAQuoteRunAgainstTheDatabaseThroughAParameter) {
+  AddTerceros({{1, 555.0, "O'Brien", "Smith"}, {1, 556.0, "OBrien sin comilla", Variant::Null()}});
+  SClientDataSet* ds = Dataset(kTerceros);
+  auto* qbe = Place<TVSDBQbe>("VSDBQbe1");
+  qbe->SetSQLUpperCase(true);
+  qbe->SetDataset(ds);
+  qbe->Inicializar(true);
+  struct Caso {
+    const char* Operador;
+    std::vector<std::string> Nombres;
+  };
+  const std::vector<Caso> casos = {
+      {"=", {"O'Brien"}},
+      {"<>", {"OBrien sin comilla", "Proveedora Andina"}},
+      {">=", {"O'Brien", "OBrien sin comilla", "Proveedora Andina"}},  // the quote sorts before the letters
+      {"<", {}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.Operador);
+    const TQbeCondicion cond = qbe->Condicion({{"nom_terc", c.Operador, "O'Brien"}});
+    EXPECT_EQ(cond.Texto.find("rien"), std::string::npos) << cond.Texto;
+    EXPECT_NE(cond.Texto.find(std::string(" ") + c.Operador + " UPPER(:QBE1)"), std::string::npos) << cond.Texto;
+    ASSERT_EQ(cond.Parametros.size(), 1u);
+    EXPECT_EQ(cond.Parametros[0].Valor, Variant("O'Brien"));
+    qbe->Consultar(cond);
+    EXPECT_EQ(ds->CommandText().find("rien"), std::string::npos) << ds->CommandText();
+    std::vector<std::string> nombres = Column(ds, "nom_terc");
+    std::sort(nombres.begin(), nombres.end());
+    EXPECT_EQ(nombres, c.Nombres);
+  }
 }
 
 TEST_F(Components, NumberFieldGivenLettersKeepsTheDialogOpenAndRunsNothing) {

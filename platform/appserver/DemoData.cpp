@@ -436,3 +436,31 @@ void CreateDemoDatabase(const std::string& path, const TDemoOptions& options) {
     throw;
   }
 }
+
+std::string RenewDemoDatabase(const std::string& path, const TDemoOptions& options) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    CreateDemoDatabase(path, options);
+    return "Base de datos de demostración creada: " + path;
+  }
+  int version = 0;
+  {
+    // Refuses a file that is no database of this module: only ours are ever set aside.
+    std::unique_ptr<TSqliteDatabase> db = TSqliteDatabase::OpenExisting(path, "NM_PELMO");
+    version = SchemaVersion(*db);
+  }
+  if (version >= kPelmoSchemaVersion) return {};
+  if (options.Password.empty()) throw EDatabaseError("Falta la contraseña del usuario de demostración");
+  // Never changed in place nor thrown away: kept beside under a free name.
+  std::string aside = path + ".anterior";
+  for (int n = 2; fs::exists(aside, ec); ++n) aside = path + ".anterior" + std::to_string(n);
+  fs::rename(path, aside, ec);
+  if (ec)
+    throw EDatabaseError("No se pudo apartar la base de datos \"" + path + "\" de un esquema anterior: " + ec.message());
+  for (const char* suffix : {"-wal", "-shm"}) fs::rename(path + suffix, aside + suffix, ec);
+  CreateDemoDatabase(path, options);
+  return "La base de datos \"" + path + "\" era de un esquema anterior (versión " + std::to_string(version) +
+         "; la actual es la " + std::to_string(kPelmoSchemaVersion) + "), que admitía valores de otro tipo en sus columnas: " +
+         "se guardó como \"" + aside + "\" y se creó de nuevo";
+}

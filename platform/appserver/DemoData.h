@@ -18,5 +18,11 @@ inline constexpr const char* kDemoUserType = "A";
 // failure the partly written file is removed.
 void CreateDemoDatabase(const std::string& path, const TDemoOptions& options = {});
 
+// What the demo command does with its file: creates it when missing; one of an earlier schema
+// is renamed aside (FILE.anterior, FILE.anterior2, ...) and created anew; one of this schema
+// is left as it is. Answers the message for the user, empty when nothing was done. A file
+// that is not a database of this module is refused untouched.
+std::string RenewDemoDatabase(const std::string& path, const TDemoOptions& options);
+
 // A tiny 24-bit BMP image (the report header's company logo).
 std::string MakeDemoBitmap(int width, int height, uint32_t rgbA, uint32_t rgbB);

@@ -51,6 +51,14 @@ TLoggedUser CheckLogin(TSqliteDatabase& db, const std::string& user, const std::
   if (Trim(user).empty()) throw EDatabaseError(kRefused);
   TDataPacket p = db.Query("SELECT COD_USUA, HAS_USUA, TIP_USUA FROM GN_USUAR WHERE COD_USUA = :COD_USUA",
                            {{"COD_USUA", TFieldType::ftString, Variant(user)}}, "Ingreso");
-  if (p.Rows.empty() || !VerifyPassword(p.Rows[0][1].AsString(), password)) throw EDatabaseError(kRefused);
+  if (p.Rows.empty()) {
+    // An unknown user costs one hash check too, so the time of the answer does not tell
+    // which users exist. The hash is of a random password nobody kept.
+    static const std::string kDummyHash =
+        "$argon2id$v=19$m=65536,t=2,p=1$kKQSgyo7uyfbS1AHJsbM4g$laQjsKzWCqgDAQVOYn12KZw9IIY7nENgpkCwxAOhSBQ";
+    (void)VerifyPassword(kDummyHash, password);
+    throw EDatabaseError(kRefused);
+  }
+  if (!VerifyPassword(p.Rows[0][1].AsString(), password)) throw EDatabaseError(kRefused);
   return {p.Rows[0][0].AsString(), p.Rows[0][2].AsString()};
 }

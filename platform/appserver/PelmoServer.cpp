@@ -37,7 +37,8 @@ TPelmoServer::TPelmoServer(const TLoginInfo& login) {
   FUserType = user.Type;
 
   const TParamValues session{{kSessionUser, TFieldType::ftString, Variant(FUserCode)}};
-  AddProvider(std::make_unique<TResolvingProvider>("DtsPNmPelmo", *FDb, "NM_PELMO"));
+  AddProvider(std::make_unique<TResolvingProvider>("DtsPNmPelmo", *FDb, "NM_PELMO",
+                                                   TCompanyGuard{"COD_EMPR", FUserCode, [this] { return CompaniesOfUser(); }}));
   AddProvider(std::make_unique<TOwnQueryProvider>("DtsGnEmpre", *FDb,
                                                   "SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR "
                                                   "FROM GN_EMPRE WHERE COD_EMPR = :PSM_COD_EMPR"));
@@ -47,13 +48,14 @@ TPelmoServer::TPelmoServer(const TLoginInfo& login) {
       " WHERE U.COD_USUA = :USUARIO_SESION ORDER BY E.COD_EMPR",
       session));
   for (const char* name : kCommandTextProviders) AddProvider(std::make_unique<TCommandTextProvider>(name, *FDb));
-  // The screen declares these two without a text; they default to the user's own rows.
-  AddProvider(std::make_unique<TCommandTextProvider>(
+  // The screen declares these two without a text; they answer only their own query, for
+  // the connection's user.
+  AddProvider(std::make_unique<TOwnQueryProvider>(
       "DtsPError", *FDb,
       "SELECT COD_USUA, NUM_ERRO, NOM_PROG, FEC_ERRO, DES_ERRO FROM GN_ERROR WHERE COD_USUA = :USUARIO_SESION"
       " ORDER BY NUM_ERRO",
       session));
-  AddProvider(std::make_unique<TCommandTextProvider>(
+  AddProvider(std::make_unique<TOwnQueryProvider>(
       "DtsPGnUempr", *FDb, "SELECT COD_USUA, COD_EMPR FROM GN_UEMPR WHERE COD_USUA = :USUARIO_SESION ORDER BY COD_EMPR",
       session));
 }

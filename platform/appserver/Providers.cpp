@@ -21,7 +21,11 @@ TCommandTextProvider::TCommandTextProvider(std::string name, TSqliteDatabase& db
     : TProvider(std::move(name)), FDb(db), FDefaultText(std::move(defaultText)), FOwnParams(std::move(ownParams)) {}
 
 TDataPacket TCommandTextProvider::Open(const std::string& commandText, const TParamValues& params) {
-  if (!Trim(commandText).empty()) return RunQuery(commandText, params);
+  if (!Trim(commandText).empty()) {
+    // What a client sends reads only the module's tables, whatever it says.
+    TSqliteDatabase::TClientScope client(FDb);
+    return RunQuery(commandText, params);
+  }
   if (FDefaultText.empty()) throw EDatabaseError("El proveedor " + Name() + " no recibió el texto de la consulta");
   return RunQuery(FDefaultText, params);
 }
@@ -74,8 +78,54 @@ std::string KeyList(const std::vector<TTableColumn>& cols) {
 
 }  // namespace
 
-TResolvingProvider::TResolvingProvider(std::string name, TSqliteDatabase& db, std::string table)
-    : TCommandTextProvider(std::move(name), db), FTable(std::move(table)) {}
+TResolvingProvider::TResolvingProvider(std::string name, TSqliteDatabase& db, std::string table, TCompanyGuard guard)
+    : TCommandTextProvider(std::move(name), db), FTable(std::move(table)), FGuard(std::move(guard)) {}
+
+// The client checks the company too, but only the server can be trusted to: the row as read
+// and the row as written must both belong to one of the user's companies.
+void TResolvingProvider::CheckCompany(const TDeltaRecord& rec) const {
+  if (FGuard.Column.empty()) return;
+  const TDeltaField* field = nullptr;
+  for (const TDeltaField& f : rec.Fields)
+    if (SameText(f.Name, FGuard.Column)) field = &f;
+  auto check = [&](const Variant& v, bool identifies) {
+    int64_t company = 0;
+    bool known = false;
+    if (!v.IsEmptyOrNull()) {
+      switch (v.VarType()) {
+        case TVarType::varInteger: company = v.AsInt64(); known = true; break;
+        case TVarType::varDouble: {
+          const double d = v.AsFloat();
+          known = d == static_cast<double>(static_cast<int64_t>(d));
+          company = static_cast<int64_t>(d);
+          break;
+        }
+        case TVarType::varString: known = TryStrToInt64(Trim(v.AsString()), company); break;
+        default: break;
+      }
+    }
+    if (!known || !identifies)
+      throw EDatabaseError("El cambio no indica la empresa del registro de " + FTable + ": fue rechazado");
+    if (std::find(FCompanies.begin(), FCompanies.end(), company) == FCompanies.end())
+      throw EDatabaseError("El usuario " + FGuard.User + " no tiene acceso a la empresa " + IntToStr(company) +
+                           ": el cambio fue rechazado y no se aplicó nada");
+  };
+  const bool inWhere = field && (field->Flags & (pfInWhere | pfInKey)) != 0;
+  const bool inUpdate = field && (field->Flags & pfInUpdate) != 0;
+  const Variant none;
+  switch (rec.Kind) {
+    case TUpdateKind::ukInsert:
+      check(field ? field->NewValue : none, inUpdate);
+      break;
+    case TUpdateKind::ukModify:
+      check(field ? field->OldValue : none, inWhere);
+      if (inUpdate && field->Changed) check(field->NewValue, true);
+      break;
+    case TUpdateKind::ukDelete:
+      check(field ? field->OldValue : none, inWhere);
+      break;
+  }
+}
 
 std::vector<TApplyError> TResolvingProvider::ApplyUpdates(const std::vector<TDeltaRecord>& delta) {
   if (delta.empty()) return {};
@@ -83,8 +133,10 @@ std::vector<TApplyError> TResolvingProvider::ApplyUpdates(const std::vector<TDel
   if (!found) throw EDatabaseError(Name() + ": no existe la tabla " + FTable);
   const std::vector<TTableColumn> cols = *found;  // the cache may be rebuilt while applying
   TTransaction tx(FDb);
+  if (FGuard.Companies) FCompanies = FGuard.Companies();
   for (size_t i = 0; i < delta.size(); ++i) {
     try {
+      CheckCompany(delta[i]);
       ApplyRecord(delta[i], cols);
     } catch (const EDatabaseError& e) {
       return {{static_cast<int>(i), e.Message()}};  // the transaction rolls back on leaving
@@ -152,29 +204,44 @@ void TResolvingProvider::ApplyRecord(const TDeltaRecord& rec, const std::vector<
     // Never an unbounded update or delete.
     if (wheres.empty()) throw EDatabaseError("El cambio no trae los campos que identifican el registro de " + FTable);
     sql += " WHERE ";
-    // IS compares a null old value as equal to a null column, and a value as =.
-    for (size_t i = 0; i < wheres.size(); ++i)
-      sql += (i ? " AND " : "") + QuoteIdent(wheres[i].Col->Name) + " IS " + marker();
+    // IS compares a null old value as equal to a null column, and a value as =. The stored
+    // value is compared as the client saw it: a date-time as an instant, whatever text form
+    // another tool wrote it in, and a text cut to its field's width.
+    for (size_t i = 0; i < wheres.size(); ++i) {
+      const TTableColumn& c = *wheres[i].Col;
+      const std::string col = QuoteIdent(c.Name);
+      std::string term;
+      if (c.DataType == TFieldType::ftDateTime) {
+        term = "julianday(" + col + ") IS julianday(" + marker() + ")";
+      } else if (c.DataType == TFieldType::ftString && c.Size > 0) {
+        const std::string w = IntToStr(c.Size);
+        term = "substr(" + col + ", 1, " + w + ") IS substr(" + marker() + ", 1, " + w + ")";
+      } else {
+        term = col + " IS " + marker();
+      }
+      sql += (i ? " AND " : "") + term;
+    }
   }
 
   sqlite3_stmt* st = FDb.Prepare(sql, Name()).Handle;
   TStatementUse use(st);
   int index = 0;
-  auto bind = [&](const TBoundValue& b) {
+  auto bind = [&](const TBoundValue& b, bool written) {
     const Variant& v = *b.Value;
-    if (b.Col->DataType == TFieldType::ftString && b.Col->Size > 0 && !v.IsEmptyOrNull() &&
+    if (written && b.Col->DataType == TFieldType::ftString && b.Col->Size > 0 && !v.IsEmptyOrNull() &&
         v.VarType() == TVarType::varString && Length(v.AsString()) > b.Col->Size)
       throw EDatabaseError("El valor del campo " + b.Col->Name + " excede " + IntToStr(b.Col->Size) + " caracteres");
     BindValue(st, ++index, v, b.Col->DataType, b.Col->Name);
   };
-  for (const TBoundValue& b : sets) bind(b);
-  for (const TBoundValue& b : wheres) bind(b);
+  for (const TBoundValue& b : sets) bind(b, true);
+  for (const TBoundValue& b : wheres) bind(b, false);
 
   const int rc = sqlite3_step(st);
   if (rc != SQLITE_DONE) {
     const int ext = sqlite3_extended_errcode(FDb.Handle());
     if (ext == SQLITE_CONSTRAINT_PRIMARYKEY || ext == SQLITE_CONSTRAINT_UNIQUE)
       throw EDatabaseError("Ya existe un registro con la misma llave (" + KeyList(cols) + ") en " + FTable);
+    if (ext == SQLITE_CONSTRAINT_TRIGGER) throw EDatabaseError(sqlite3_errmsg(FDb.Handle()));
     if (ext == SQLITE_CONSTRAINT_NOTNULL) {
       std::string msg = sqlite3_errmsg(FDb.Handle());
       const size_t dot = msg.rfind('.');

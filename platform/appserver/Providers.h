@@ -1,6 +1,8 @@
 #pragma once
 // The providers of the application server over one SQLite connection.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "appserver/AppServer.h"
 #include "appserver/SqliteBackend.h"
@@ -37,9 +39,17 @@ private:
 // A command-text provider that also resolves change logs into one table, from the fields'
 // provider flags: inserts take the in-update fields, updates set the changed in-update fields,
 // updates and deletes find their row by the old values of the in-where and key fields.
+// Whose rows a resolver may change: those whose company column holds one of the user's
+// companies, before and after the change.
+struct TCompanyGuard {
+  std::string Column;  // e.g. "COD_EMPR"
+  std::string User;
+  std::function<std::vector<int>()> Companies;  // read anew for every change log
+};
+
 class TResolvingProvider : public TCommandTextProvider {
 public:
-  TResolvingProvider(std::string name, TSqliteDatabase& db, std::string table);
+  TResolvingProvider(std::string name, TSqliteDatabase& db, std::string table, TCompanyGuard guard = {});
   // Record-level refusals come back as errors (the first one; nothing is kept). A failure of
   // the transaction itself (the database busy past its timeout) raises EDatabaseError.
   std::vector<TApplyError> ApplyUpdates(const std::vector<TDeltaRecord>& delta) override;
@@ -47,5 +57,8 @@ public:
 
 private:
   void ApplyRecord(const TDeltaRecord& rec, const std::vector<TTableColumn>& cols);
+  void CheckCompany(const TDeltaRecord& rec) const;
   std::string FTable;
+  TCompanyGuard FGuard;
+  std::vector<int> FCompanies;  // of the change log being applied
 };

@@ -1,5 +1,7 @@
 #include "appserver/Schema.h"
 
+#include "rtl/SysUtils.h"
+
 // Declared types are what the clients see: VARCHAR(n) is text of n characters, SMALLINT a
 // 16-bit integer, INTEGER 32-bit, FLOAT a double, DATETIME ISO text to the millisecond.
 // Key columns are NOT NULL explicitly: SQLite would otherwise allow nulls in them.
@@ -243,8 +245,91 @@ CREATE TABLE NM_PARIC (
 );
 )SQL";
 
+namespace {
+
+// What a column of the declared type may hold, over NEW.column; empty for any value.
+std::string TypeCondition(const TTableColumn& c) {
+  const std::string x = "NEW." + QuoteIdent(c.Name);
+  switch (c.DataType) {
+    case TFieldType::ftString:
+      return "typeof(" + x + ") = 'text'" + (c.Size > 0 ? " AND length(" + x + ") <= " + IntToStr(c.Size) : "");
+    case TFieldType::ftSmallint:
+      return "typeof(" + x + ") = 'integer' AND " + x + " BETWEEN -32768 AND 32767";
+    case TFieldType::ftInteger:
+      return "typeof(" + x + ") = 'integer' AND " + x + " BETWEEN -2147483648 AND 2147483647";
+    case TFieldType::ftLargeint:
+    case TFieldType::ftBoolean:
+      return "typeof(" + x + ") = 'integer'";
+    case TFieldType::ftFloat:
+      return "typeof(" + x + ") IN ('real', 'integer')";
+    case TFieldType::ftBlob:
+      return "typeof(" + x + ") = 'blob'";
+    case TFieldType::ftDateTime:
+      // The forms the server reads back: a day, with a time to the second, to the millisecond.
+      return "typeof(" + x + ") = 'text' AND date(julianday(" + x + ")) = substr(" + x + ", 1, 10) AND (length(" + x +
+             ") = 10 OR time(" + x + ") = substr(" + x + ", 12, 8)) AND (length(" + x + ") = 10 OR " + x + " GLOB '????-??-??[ T][0-2][0-9]:[0-5][0-9]:[0-5][0-9]' OR " + x +
+             " GLOB '????-??-??[ T][0-2][0-9]:[0-5][0-9]:[0-5][0-9].[0-9][0-9][0-9]')";
+    default:
+      return {};
+  }
+}
+
+std::string TypeName(const TTableColumn& c) {
+  switch (c.DataType) {
+    case TFieldType::ftString: return c.Size > 0 ? "texto de hasta " + IntToStr(c.Size) + " caracteres" : "texto";
+    case TFieldType::ftSmallint: return "un entero entre -32768 y 32767";
+    case TFieldType::ftInteger: return "un entero de 32 bits";
+    case TFieldType::ftLargeint:
+    case TFieldType::ftBoolean: return "un entero";
+    case TFieldType::ftFloat: return "un número";
+    case TFieldType::ftBlob: return "datos binarios";
+    case TFieldType::ftDateTime: return "una fecha y hora (AAAA-MM-DD HH:MM:SS.mmm)";
+    default: return "de su tipo";
+  }
+}
+
+std::string SqlText(const std::string& s) {
+  std::string r = "'";
+  for (char ch : s) r += ch == '\'' ? std::string("''") : std::string(1, ch);
+  return r + "'";
+}
+
+}  // namespace
+
+// SQLite keeps any value in any column; these triggers keep each column to its declared type,
+// so that no other tool can store a row the server cannot read back.
+void AddTypeGuards(TSqliteDatabase& db) {
+  TDataPacket tables = db.Query(
+      "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name", {}, "Esquema");
+  std::string script;
+  for (const auto& row : tables.Rows) {
+    const std::string table = row[0].AsString();
+    const std::vector<TTableColumn>* cols = db.TableColumns(table);
+    if (!cols) continue;
+    std::string body;
+    for (const TTableColumn& c : *cols) {
+      const std::string cond = TypeCondition(c);
+      if (cond.empty()) continue;
+      const std::string msg = "El valor de " + table + "." + c.Name + " debe ser " + TypeName(c);
+      body += "  SELECT RAISE(ABORT, " + SqlText(msg) + ") WHERE NEW." + QuoteIdent(c.Name) + " IS NOT NULL AND NOT coalesce(" +
+              cond + ", 0);\n";
+    }
+    if (body.empty()) continue;
+    for (const char* when : {"INSERT", "UPDATE"})
+      script += "CREATE TRIGGER " + QuoteIdent(table + "_TIPOS_" + when) + " BEFORE " + when + " ON " +
+                QuoteIdent(table) + " BEGIN\n" + body + "END;\n";
+  }
+  db.ExecScript(script, "Esquema");
+}
+
 void CreateSchema(TSqliteDatabase& db) {
   TTransaction tx(db);
   db.ExecScript(kPelmoSchemaSql, "Esquema");
+  AddTypeGuards(db);
+  db.Execute("PRAGMA user_version = " + IntToStr(kPelmoSchemaVersion));
   tx.Commit();
+}
+
+int SchemaVersion(TSqliteDatabase& db) {
+  return static_cast<int>(db.Query("PRAGMA user_version", {}, "Esquema").Rows.at(0).at(0).AsInt64());
 }

@@ -4,5 +4,12 @@
 
 extern const char* const kPelmoSchemaSql;
 
-// Creates every table and index on an empty database, in one transaction.
+// The schema's version, kept in the file's user_version. 0 is the schema before the type
+// guards: its columns may hold values of any type.
+inline constexpr int kPelmoSchemaVersion = 1;
+
+// Creates every table and index on an empty database, with the type guards, in one transaction.
 void CreateSchema(TSqliteDatabase& db);
+// Adds to every table the triggers that refuse a value of another type than its column's.
+void AddTypeGuards(TSqliteDatabase& db);
+int SchemaVersion(TSqliteDatabase& db);

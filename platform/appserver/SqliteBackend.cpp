@@ -193,7 +193,59 @@ void BindParams(sqlite3_stmt* st, const TParamValues& params, std::string_view c
   }
 }
 
+bool InList(const char* const* list, std::string_view name) {
+  for (const char* const* p = list; *p; ++p)
+    if (SameText(*p, name)) return true;
+  return false;
+}
+
 }  // namespace
+
+const char* const kClientTables[] = {
+    "NM_PELMO", "NM_NCCON", "NM_NCCDI", "NM_NCDIS", "NM_CONTR", "NM_PREIN", "BI_EMPLE",
+    "GN_TERCE", "NM_TNOMI", "NM_GPROT", "GN_CCOST", "NM_GACON", "NM_UNEST", "GN_ANIVE",
+    "GN_NIVEL", "GN_ARBOL", "IC_ARBOL", "NM_PARIC", "GN_EMPRE", nullptr};
+
+// Scalar, date, aggregate, window and math functions without side effects. Left out on
+// purpose: load_extension, fts3_tokenizer (it hands out and takes code addresses), the
+// sqlite_* introspection, randomblob and zeroblob (memory at the client's asking).
+const char* const kAllowedFunctions[] = {
+    "abs", "char", "coalesce", "concat", "concat_ws", "format", "glob", "hex", "ifnull", "iif", "instr",
+    "length", "like", "likelihood", "likely", "lower", "ltrim", "max", "min", "nullif", "octet_length",
+    "printf", "quote", "random", "replace", "round", "rtrim", "sign", "soundex", "substr", "substring",
+    "trim", "typeof", "unhex", "unicode", "unlikely", "upper",
+    "date", "time", "datetime", "julianday", "unixepoch", "strftime", "timediff",
+    "avg", "count", "group_concat", "string_agg", "sum", "total",
+    "row_number", "rank", "dense_rank", "percent_rank", "cume_dist", "ntile", "lag", "lead",
+    "first_value", "last_value", "nth_value",
+    "acos", "acosh", "asin", "asinh", "atan", "atan2", "atanh", "ceil", "ceiling", "cos", "cosh",
+    "degrees", "exp", "floor", "ln", "log", "log10", "log2", "mod", "pi", "pow", "power", "radians",
+    "sin", "sinh", "sqrt", "tan", "tanh", "trunc", nullptr};
+
+int TSqliteDatabase::Authorize(void* self, int action, const char* a, const char* b, const char*, const char*) {
+  auto* db = static_cast<TSqliteDatabase*>(self);
+  if (action == SQLITE_FUNCTION) {
+    const std::string_view name = b ? b : "";
+    if (InList(kAllowedFunctions, name)) return SQLITE_OK;
+    db->FDenied = "la función " + std::string(name) + " no está permitida; la consulta no se ejecutó";
+    return SQLITE_DENY;
+  }
+  if (db->FOrigin == TSqlOrigin::Server) return SQLITE_OK;
+  switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE:
+      return SQLITE_OK;
+    case SQLITE_READ: {
+      const std::string_view table = a ? a : "";
+      if (InList(kClientTables, table)) return SQLITE_OK;
+      db->FDenied = "la tabla " + std::string(table) + " no se puede consultar desde este módulo";
+      return SQLITE_DENY;
+    }
+    default:
+      db->FDenied = "solo ejecuta consultas de lectura de las tablas del módulo: la instrucción fue rechazada y no se cambió nada";
+      return SQLITE_DENY;
+  }
+}
 
 void FieldTypeOfDecl(std::string_view declType, TFieldType& type, int& size) {
   const std::string d = UpperCase(Trim(declType));
@@ -363,6 +415,13 @@ std::unique_ptr<TSqliteDatabase> TSqliteDatabase::CreateNew(const std::string& p
 }
 
 void TSqliteDatabase::Configure() {
+  // No statement may reach the file's structure, load code, or plant a tokenizer pointer;
+  // the authorizer confines what clients send.
+  sqlite3_db_config(FDb, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(FDb, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_db_config(FDb, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+  sqlite3_db_config(FDb, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_set_authorizer(FDb, &TSqliteDatabase::Authorize, this);
   // WAL lets several module instances read while one writes.
   TDataPacket mode = Query("PRAGMA journal_mode=WAL", {}, "");
   (void)mode;
@@ -376,6 +435,8 @@ TSqliteDatabase::~TSqliteDatabase() {
 }
 
 void TSqliteDatabase::RaiseError(std::string_view context, int rc) const {
+  if ((rc & 0xff) == SQLITE_AUTH && !FDenied.empty())
+    Fail(context.empty() ? std::string_view("Error de la base de datos") : context, FDenied);
   const std::string msg = sqlite3_errmsg(FDb);
   if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
     Fail(context, "la base de datos está ocupada por otro usuario; intente de nuevo (" + msg + ")");
@@ -395,7 +456,10 @@ void TSqliteDatabase::EvictIfFull() {
 }
 
 TSqliteStatement& TSqliteDatabase::Prepare(std::string_view sql, std::string_view context) {
-  std::string key(sql);
+  // A client's statement is authorized as the client's, never taken from the server's cache.
+  const size_t mark = FOrigin == TSqlOrigin::Client ? 1 : 0;
+  std::string key = mark ? std::string(1, '\x01') : std::string();
+  key += sql;
   auto it = FCache.find(key);
   if (it != FCache.end()) {
     FLru.splice(FLru.begin(), FLru, it->second);
@@ -403,8 +467,11 @@ TSqliteStatement& TSqliteDatabase::Prepare(std::string_view sql, std::string_vie
   }
   sqlite3_stmt* h = nullptr;
   const char* tail = nullptr;
-  const int rc =
-      sqlite3_prepare_v3(FDb, key.data(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT, &h, &tail);
+  FDenied.clear();
+  const int rc = sqlite3_prepare_v3(FDb, key.data() + mark, static_cast<int>(key.size() - mark),
+                                    SQLITE_PREPARE_PERSISTENT, &h, &tail);
+  if (rc != SQLITE_OK && !FDenied.empty())
+    Fail(context.empty() ? std::string_view("Error de la base de datos") : context, FDenied);
   if (rc != SQLITE_OK) RaiseError(context, rc);
   if (!h) Fail(context, "la consulta está vacía");
 
@@ -413,7 +480,7 @@ TSqliteStatement& TSqliteDatabase::Prepare(std::string_view sql, std::string_vie
   st.Text = key;
   st.IsQuery = sqlite3_stmt_readonly(h) && sqlite3_column_count(h) > 0;
   if (st.IsQuery) {
-    const std::string kw = LeadingKeyword(key);
+    const std::string kw = LeadingKeyword(sql);
     st.IsQuery = kw == "SELECT" || kw == "WITH" || kw == "VALUES";
   }
   // Anything after the first statement besides blanks, comments and semicolons makes a second one.

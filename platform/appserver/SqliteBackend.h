@@ -34,6 +34,15 @@ struct TSqliteStatement {
   bool SingleStatement = true;  // nothing but blanks, comments and semicolons after it
 };
 
+// Who wrote the statement being prepared and run: the server's own code, or a client's
+// command text. The connection's authorizer lets a client's text read only the tables in
+// kClientTables; every statement may call only the ordinary functions of kAllowedFunctions.
+enum class TSqlOrigin { Server, Client };
+
+// The tables a client's command text may read: those the module reads, and the companies.
+extern const char* const kClientTables[];
+extern const char* const kAllowedFunctions[];
+
 class TSqliteDatabase {
 public:
   // Opens a database file that exists. A missing file, a file that is not a database, or,
@@ -74,6 +83,20 @@ public:
 
   int CachedStatements() const { return static_cast<int>(FCache.size()); }
 
+  TSqlOrigin Origin() const { return FOrigin; }
+  // Statements prepared and run meanwhile are a client's; cached apart from the server's own.
+  class TClientScope {
+  public:
+    explicit TClientScope(TSqliteDatabase& db) : FDb(db), FBefore(db.FOrigin) { db.FOrigin = TSqlOrigin::Client; }
+    ~TClientScope() { FDb.FOrigin = FBefore; }
+    TClientScope(const TClientScope&) = delete;
+    TClientScope& operator=(const TClientScope&) = delete;
+
+  private:
+    TSqliteDatabase& FDb;
+    TSqlOrigin FBefore;
+  };
+
   // Raises EDatabaseError with the database's last message.
   [[noreturn]] void RaiseError(std::string_view context, int rc) const;
 
@@ -81,6 +104,7 @@ private:
   TSqliteDatabase(sqlite3* db, std::string path) : FDb(db), FPath(std::move(path)) {}
   void Configure();
   void EvictIfFull();
+  static int Authorize(void* self, int action, const char* a, const char* b, const char* dbName, const char* trigger);
 
   sqlite3* FDb = nullptr;
   std::string FPath;
@@ -88,6 +112,8 @@ private:
   std::list<TSqliteStatement> FLru;
   std::unordered_map<std::string, std::list<TSqliteStatement>::iterator> FCache;
   std::unordered_map<std::string, std::vector<TTableColumn>> FTables;  // by upper-case name
+  TSqlOrigin FOrigin = TSqlOrigin::Server;
+  std::string FDenied;  // why the authorizer refused the statement being prepared
 };
 
 // Binds one value to a statement parameter, typed by the declared type of the target when

@@ -369,8 +369,32 @@ void TVSDBQbe::Vquery(std::string_view condicion) { Consultar({std::string(condi
 
 void TVSDBQbe::Consultar(const TQbeCondicion& condicion) {
   if (!FDataset) throw EDatabaseError("El botón de consulta " + Name() + " no tiene un conjunto de datos");
+  // Closing would drop a record being typed: it is posted first, and a refusal stops here.
+  const bool activo = FDataset->Active();
+  if (activo) FDataset->CheckBrowseMode();
   SyncOriginal();
+  const std::string textoAntes = FDataset->CommandText();
+  const std::string aplicadoAntes = FApplied;
+  const TParams valoresAntes = FDataset->Params();
+  const int registroAntes = activo ? FDataset->RecNo() : 0;
   FDataset->Close();
+  try {
+    Abrir(condicion);
+  } catch (...) {
+    // A filter the server refuses leaves the records as they were.
+    FDataset->Close();
+    FDataset->SetCommandText(textoAntes);
+    FDataset->Params().AssignValues(valoresAntes);
+    FApplied = aplicadoAntes;
+    if (activo) {
+      FDataset->Open();
+      if (registroAntes > 0 && registroAntes <= FDataset->RecordCount()) FDataset->SetRecNo(registroAntes);
+    }
+    throw;
+  }
+}
+
+void TVSDBQbe::Abrir(const TQbeCondicion& condicion) {
   FDataset->SetCommandText(Extend(FOriginal, condicion.Texto));
   FApplied = FDataset->CommandText();
   for (const TQbeParametro& p : condicion.Parametros) {
@@ -489,6 +513,8 @@ TQbeCondicion TVSDBQbe::Condicion(const std::vector<TQbeCriterio>& criterios) co
 
 void TVSDBQbe::Click() {
   if (!FDataset) throw EDatabaseError("El botón de consulta " + Name() + " no tiene un conjunto de datos");
+  // A record being typed is posted before anything is asked; a refusal keeps it as it is.
+  if (FDataset->Active()) FDataset->CheckBrowseMode();
   // The dialog needs the columns: a closed dataset is opened on them alone.
   if (!FDataset->Active()) Vquery(TieneWhere() ? " AND 1=0" : " WHERE 1=0");
   auto dlg = std::make_unique<TFrmQbe>(nullptr, this);

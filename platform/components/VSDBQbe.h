@@ -94,7 +94,9 @@ public:
   // value that does not convert, EDatabaseError for a field the dataset does not have.
   // Runs nothing.
   TQbeCondicion Condicion(const std::vector<TQbeCriterio>& criterios) const;
-  // Opens the dataset on its query text with a condition and its parameters.
+  // Opens the dataset on its query text with a condition and its parameters. A record being
+  // typed is posted first (a refusal raises and re-reads nothing); a query the server refuses
+  // raises and leaves the dataset on its earlier text and rows.
   void Consultar(const TQbeCondicion& condicion);
   // The query text every condition extends.
   const std::string& TextoOriginal() const { return FOriginal; }
@@ -133,4 +135,5 @@ private:
   bool FRefrescar = false;
   void TakeOriginal();
   void SyncOriginal();
+  void Abrir(const TQbeCondicion& condicion);
 };

@@ -45,6 +45,28 @@ std::string Utf16ToUtf8(std::u16string_view s) {
   return r;
 }
 
+bool IsWellFormedUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const TUtf8Unit u = DecodeUtf8Unit(s, i);
+    if (!u.Valid) return false;
+    i += static_cast<size_t>(u.Bytes);
+  }
+  return true;
+}
+
+bool IsWellFormedUtf16(std::u16string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= s.size() || s[i + 1] < 0xDC00 || s[i + 1] > 0xDFFF) return false;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string Utf16ZToUtf8(const WideChar* z) {
   if (!z) return {};
   return Utf16ToUtf8(std::u16string_view(z));

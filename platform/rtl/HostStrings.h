@@ -10,6 +10,10 @@ using WideChar = char16_t;
 std::u16string Utf8ToUtf16(std::string_view s);
 std::string Utf16ToUtf8(std::u16string_view s);
 std::string Utf16ZToUtf8(const WideChar* z);  // zero-terminated; null reads as ""
+// False when a surrogate stands without its other half: such a text has no faithful UTF-8 form.
+bool IsWellFormedUtf16(std::u16string_view s);
+// False when a byte sequence is not UTF-8: it would become U+FFFD.
+bool IsWellFormedUtf8(std::string_view s);
 
 extern "C" {
 // System wide string: length-prefixed (a 32-bit byte count before the first character),

@@ -56,8 +56,10 @@ void TControl::SetParent(TWinControl* parent) {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-  if (width < 0) width = 0;
-  if (height < 0) height = 0;
+  width = ClampSize(width);
+  height = ClampSize(height);
+  left = std::clamp(left, -kMaxSize, kMaxSize);
+  top = std::clamp(top, -kMaxSize, kMaxSize);
   ApplyBounds(left, top, width, height);
   // The parent puts an aligned control back where its alignment says.
   if (FAlign != alNone && FParent && !FParent->FAligning) FParent->AlignControls();

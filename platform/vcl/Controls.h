@@ -84,8 +84,12 @@ public:
   virtual TRect ClientRect() const { return {0, 0, FWidth, FHeight}; }
   int ClientWidth() const { return ClientRect().Width(); }
   int ClientHeight() const { return ClientRect().Height(); }
-  void SetClientWidth(int v) { SetWidth(v + FWidth - ClientWidth()); }
-  void SetClientHeight(int v) { SetHeight(v + FHeight - ClientHeight()); }
+  void SetClientWidth(int v) { SetWidth(ClampSize(v) + (FWidth - ClientWidth())); }
+  void SetClientHeight(int v) { SetHeight(ClampSize(v) + (FHeight - ClientHeight())); }
+  // No widget set shows a control larger than this (Qt's own limit); sizes and positions are
+  // kept within it, so no sum of them overflows.
+  static constexpr int kMaxSize = 16777215;
+  static int ClampSize(int v) { return v < 0 ? 0 : v > kMaxSize ? kMaxSize : v; }
 
   TAlign Align() const { return FAlign; }
   void SetAlign(TAlign v);

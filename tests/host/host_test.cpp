@@ -104,6 +104,35 @@ TEST(Host, IdentityWorksBeforeAnyLoadAndTheWFormsKeepTheirAddress) {
   EXPECT_EQ(Utf16ZToUtf8(g), guid);
 }
 
+TEST(Host, TheNameNeedsNoSettingsAndTheGuidAndTokenFailClearlyWithout) {
+  // A process of its own: the module reads its settings once per process.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("CNMPELMO_SETTINGS", "/no-existe/CNmPelmo.conf", 1);
+        TModulo m;
+        const WideChar* nombre = nullptr;
+        m.NameNetW(&nombre);
+        if (Utf16ZToUtf8(nombre) != "VNmPelmoBD.VNmPelmo" || TomarBStr(m.NameNet()) != "VNmPelmoBD.VNmPelmo")
+          std::_Exit(2);
+        auto falla = [](auto&& f) {
+          try {
+            f();
+          } catch (const Exception& e) {
+            return e.Message() == "No se encuentra el archivo de configuración del módulo: /no-existe/CNmPelmo.conf";
+          }
+          return false;
+        };
+        const WideChar* otro = nullptr;
+        if (!falla([&] { m.GuidNetW(&otro); }) || !falla([&] { m.PublicTW(&otro); }) ||
+            !falla([&] { SysFreeString(m.GuidNet()); }) || !falla([&] { SysFreeString(m.PublicT()); }))
+          std::_Exit(3);
+        m.NameNetW(&otro);
+        std::_Exit(otro == nombre ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(Host, LoadResizeAndUnloadThroughTheExports) {
   TFixtureDb db;
   RegisterPelmoServer();

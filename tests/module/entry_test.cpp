@@ -2,6 +2,9 @@
 // their order, the screen's start-up and layout, the gauge, resizing and unloading.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <random>
+
 #include "base/Ugnlibre.h"
 #include "base/Ugnnorma.h"
 #include "components/SClientDataSet.h"
@@ -55,6 +58,82 @@ TEST(ProcesarParametros, SplitsWordsQuotesAndTheFilterPassage) {
     EXPECT_EQ(Entradas(), c.Lista) << c.Texto;
     EXPECT_EQ(texto, c.Filtro) << c.Texto;
   }
+}
+
+// The algorithm word for word, trimming, searching and erasing the whole text once per word;
+// a character is a whole UTF-8 sequence, or else one byte.
+std::string PalabraPorPalabra(std::string texto, std::vector<std::string>& lista) {
+  auto largo = [](const std::string& t, size_t i) -> size_t {
+    const unsigned char c = static_cast<unsigned char>(t[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    if (n > t.size() - i) return 1;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80) return 1;
+    return n;
+  };
+  lista.clear();
+  while (!Trim(texto).empty()) {
+    std::string palabra;
+    for (size_t i = 0; i < texto.size(); i += largo(texto, i)) {
+      const std::string c = texto.substr(i, largo(texto, i));
+      if (c != " " && c != "\"") palabra += c;
+      if (c == " " || Trim(palabra) == Trim(texto)) {
+        lista.push_back(Trim(palabra));
+        if (!palabra.empty()) {
+          const size_t en = texto.find(palabra);
+          if (en != std::string::npos) texto.erase(en, palabra.size());
+        }
+        texto = Trim(texto);
+        break;
+      }
+      if (c == "\"") {
+        texto.erase(0, largo(texto, 0));
+        const size_t comilla = texto.find('"');
+        palabra = comilla == std::string::npos ? std::string() : texto.substr(0, comilla);
+        lista.push_back(Trim(palabra));
+        texto = Trim(comilla == std::string::npos ? texto : texto.substr(comilla + 1));
+        break;
+      }
+    }
+  }
+  for (size_t k = lista.size(); k-- > 0;)
+    if (UpperCase(lista[k]).rfind("AND", 0) == 0) {
+      texto = lista[k];
+      lista.erase(lista.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+  return texto;
+}
+
+TEST(ProcesarParametros, GivesWhatTheAlgorithmWordForWordGivesOnRandomTexts) {
+  const std::vector<std::string> piezas = {" ",  " ",  "\"", "a",    "n",   "d",    "A",    "N",   "D",
+                                           "x",  "\t", "\x01", "Ñ", "ú", "\xC3", "\x80", "\xE2\x82", "\0"};
+  std::mt19937 azar(17);
+  for (int vez = 0; vez < 20000; ++vez) {
+    std::string texto;
+    const int largo = static_cast<int>(azar() % 40);
+    for (int k = 0; k < largo; ++k) texto += piezas[azar() % piezas.size()];
+    if (Trim(texto).empty()) continue;  // the load leaves such a text alone
+    std::vector<std::string> esperada;
+    const std::string filtro = PalabraPorPalabra(texto, esperada);
+    std::string dado = texto;
+    ProcesarParametros(dado);
+    ASSERT_EQ(Entradas(), esperada) << "[" << texto << "]";
+    ASSERT_EQ(dado, filtro) << "[" << texto << "]";
+  }
+}
+
+TEST(ProcesarParametros, AMegabyteOfTextTakesAMomentNotMinutes) {
+  std::string texto;
+  for (int k = 0; texto.size() < (1u << 20); ++k)
+    texto += k % 7 == 0 ? "\"dos palabras\" " : k % 11 == 0 ? "andes " : "Ñandú ";
+  const auto inicio = std::chrono::steady_clock::now();
+  ProcesarParametros(texto);
+  const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+  EXPECT_LT(segundos, 2.0);
+  EXPECT_EQ(texto, "andes");
+  ASSERT_GT(gSlParams->Count(), 100000);
+  EXPECT_EQ((*gSlParams)[0], "dos palabras");
+  EXPECT_EQ((*gSlParams)[1], "Ñandú");
 }
 
 TEST(ProcesarParametros, VersionAndDateSplitAtTheFirstSemicolon) {
@@ -183,6 +262,61 @@ TEST_F(EntryTest, AFailedStartUpEndsTheLoadAndKeepsWhatWasCreated) {
   EXPECT_NE(Cargar(), 0u);
 }
 
+TEST_F(EntryTest, AUserOrPasswordOfBrokenUtf16IsRefusedOtherTextsKeepTheReplacement) {
+  // Both would read as the same text with a replacement character in place of the surrogate.
+  const std::u16string usuario = Utf8ToUtf16(kFixtureUser);
+  const std::u16string clave = Utf8ToUtf16(kFixturePassword);
+  const std::u16string sqlite = u"sqlite", alias = u"DBVardel", servidor = Utf8ToUtf16(Db.Path), empresa = u"1",
+                       version = u"20.0.1.2;2026-12-01";
+  struct Case {
+    std::u16string Usuario, Clave;
+    const char* Mensaje;
+  };
+  const std::vector<Case> cases = {
+      {usuario, clave + u'\xD800', "La contraseña del ingreso tiene caracteres no válidos"},
+      {usuario, clave + u'\xDC00', "La contraseña del ingreso tiene caracteres no válidos"},
+      {usuario, u'\xDFFF' + clave, "La contraseña del ingreso tiene caracteres no válidos"},
+      {usuario + u'\xD83D', clave, "El usuario del ingreso tiene caracteres no válidos"},
+  };
+  for (const Case& c : cases) {
+    for (bool bstr : {false, true}) {
+      SCOPED_TRACE(c.Mensaje + std::string(bstr ? " (BSTR)" : " (W)"));
+      std::string error = "(sin error)";
+      try {
+        if (bstr) {
+          BSTR u = SysAllocStringLen(c.Usuario.data(), static_cast<uint32_t>(c.Usuario.size()));
+          BSTR k = SysAllocStringLen(c.Clave.data(), static_cast<uint32_t>(c.Clave.size()));
+          BSTR rest[6] = {SysAllocString(sqlite.c_str()), SysAllocString(alias.c_str()),
+                          SysAllocString(servidor.c_str()), SysAllocString(empresa.c_str()), SysAllocString(u""),
+                          SysAllocString(version.c_str())};
+          struct TFree {
+            std::vector<BSTR> All;
+            ~TFree() {
+              for (BSTR b : All) SysFreeString(b);
+            }
+          } keep{{u, k, rest[0], rest[1], rest[2], rest[3], rest[4], rest[5]}};
+          VOpLoadDll(0, rest[0], rest[1], rest[2], u, k, rest[3], rest[4], rest[5]);
+        } else {
+          VOpLoadDllW(0, sqlite.c_str(), alias.c_str(), servidor.c_str(), c.Usuario.c_str(), c.Clave.c_str(),
+                      empresa.c_str(), u"", version.c_str());
+        }
+      } catch (const Exception& e) {
+        error = e.Message();
+      }
+      EXPECT_NE(error.find(c.Mensaje), std::string::npos) << error;
+      EXPECT_EQ(gFrmPrincipal, nullptr);
+      VOpUnLoadDll();
+    }
+  }
+  // A surrogate pair is a character like any other; elsewhere a lone one reads as U+FFFD.
+  EXPECT_TRUE(IsWellFormedUtf16(u"clave \xD83D\xDE00"));
+  const std::u16string parametros = std::u16string(u"NOMINA") + u'\xD800';
+  ASSERT_NE(VOpLoadDllW(0, sqlite.c_str(), alias.c_str(), servidor.c_str(), usuario.c_str(), clave.c_str(),
+                        empresa.c_str(), parametros.c_str(), version.c_str()),
+            0u);
+  EXPECT_EQ(Entradas(), std::vector<std::string>{"NOMINA\xEF\xBF\xBD"});
+}
+
 TEST_F(EntryTest, TheGaugeShowsWhatIsDistributedForTheCurrentRecord) {
   Cargar();
   // The first record: company 1, code 10, employee 1001, contract C-01: 60 + 15.5 distributed.
@@ -196,6 +330,12 @@ TEST_F(EntryTest, TheGaugeShowsWhatIsDistributedForTheCurrentRecord) {
   EXPECT_EQ(FrmNmPelmo->LabelDistProp->Caption(), "0%");
   q->Cancel();
   EXPECT_EQ(FrmNmPelmo->LabelDistProp->Caption(), "76%");
+  // A sum beyond 16 bits shows the largest value, not a wrapped negative one.
+  Db.OpenRaw()->Execute("UPDATE NM_NCDIS SET POR_DIST = 20000 WHERE COD_EMPR = 1 AND COD_EMPL = 1001");
+  q->Edit();
+  q->FieldByName("POR_DIST")->SetAsFloat(1);
+  EXPECT_EQ(FrmNmPelmo->LabelDistProp->Caption(), "32767%");
+  q->Cancel();
 }
 
 TEST_F(EntryTest, ResizeReachesTheScreenAndUnloadFreesEverythingOnce) {

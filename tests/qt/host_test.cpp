@@ -73,6 +73,25 @@ TEST(HostProgram, SaysWhatFailsAndExitsNonZero) {
   EXPECT_FALSE(r.Err.contains(QStringLiteral("clave equivocada 123")));
 }
 
+TEST(HostModule, AUserOrPasswordThatIsNotUtf8IsRefusedBeforeTheLoad) {
+  if (!ModuleBuilt()) GTEST_SKIP() << "the module is not built: " << kModule;
+  TModuleLibrary module(kModule);
+  THostLogin login;
+  login.Usuario = kFixtureUser;
+  for (const char* clave : {"clave\xff", "clave\xed\xa0\x80", "\xc3"}) {
+    login.Clave = clave;
+    try {
+      module.Load(login);
+      ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "La contraseña no es texto UTF-8 válido");
+    }
+  }
+  login.Usuario = "PRUEBA\x80";
+  login.Clave = kFixturePassword;
+  EXPECT_THROW(module.Load(login), std::runtime_error);
+}
+
 TEST(HostModule, EmbedsTheModuleScreenOnAFixtureDatabase) {
   if (!ModuleBuilt()) GTEST_SKIP() << "the module is not built: " << kModule;
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));

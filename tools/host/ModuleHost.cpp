@@ -24,6 +24,9 @@ TModuleLibrary::TModuleLibrary(const std::string& path) {
 }
 
 uint32_t TModuleLibrary::Load(const THostLogin& l) {
+  // A replacement character would make two different passwords one.
+  if (!IsWellFormedUtf8(l.Usuario)) throw std::runtime_error("El usuario no es texto UTF-8 válido");
+  if (!IsWellFormedUtf8(l.Clave)) throw std::runtime_error("La contraseña no es texto UTF-8 válido");
   const std::u16string protocolo = Utf8ToUtf16(l.Protocolo), alias = Utf8ToUtf16(l.Alias),
                        servidor = Utf8ToUtf16(l.Servidor), usuario = Utf8ToUtf16(l.Usuario),
                        empresa = Utf8ToUtf16(l.Empresa), parametros = Utf8ToUtf16(l.Parametros),
