@@ -267,8 +267,8 @@ std::string TypeCondition(const TTableColumn& c) {
     case TFieldType::ftDateTime:
       // The forms the server reads back: a day, with a time to the second, to the millisecond.
       return "typeof(" + x + ") = 'text' AND date(julianday(" + x + ")) = substr(" + x + ", 1, 10) AND (length(" + x +
-             ") = 10 OR time(" + x + ") = substr(" + x + ", 12, 8)) AND (length(" + x + ") = 10 OR " + x + " GLOB '????-??-??[ T][0-2][0-9]:[0-5][0-9]:[0-5][0-9]' OR " + x +
-             " GLOB '????-??-??[ T][0-2][0-9]:[0-5][0-9]:[0-5][0-9].[0-9][0-9][0-9]')";
+             ") = 10 OR time(" + x + ") = substr(" + x + ", 12, 8)) AND (length(" + x + ") = 10 OR " + x + " GLOB '?\?\?\?-?\?-?\?[ T][0-2][0-9]:[0-5][0-9]:[0-5][0-9]' OR " + x +
+             " GLOB '?\?\?\?-?\?-?\?[ T][0-2][0-9]:[0-5][0-9]:[0-5][0-9].[0-9][0-9][0-9]')";
     default:
       return {};
   }

@@ -498,7 +498,9 @@ TEST_F(Lookup, AnErrorWhileShowingIsDisplayedAndTheDialogOpensAllTheSame) {
   Btn->Valores().Add("de antes");
   Play = [this] {
     ASSERT_EQ(Texts(), std::vector<std::string>{"El servidor no responde"});
-    EXPECT_FALSE(Captura->CdsTmp->Active());
+    // A refused query leaves the list as it was: the columns, no rows.
+    EXPECT_TRUE(Captura->CdsTmp->Active());
+    EXPECT_EQ(Captura->CdsTmp->RecordCount(), 0);
     EXPECT_EQ(Captura->CmbCampos->Items().Count(), 0);  // the rest of the show was skipped
     EXPECT_TRUE(Captura->DBGrid1->UserDblClick());      // nothing to take
     EXPECT_EQ(Captura->ModalResult(), mrNone);
