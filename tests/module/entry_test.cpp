@@ -285,7 +285,9 @@ TEST_F(EntryTest, TheScreenHasItsControlsPlacesAndBindings) {
   EXPECT_EQ(f->DBGFrm->Columns()[14].FieldName(), "VAL_CA10");
   EXPECT_TRUE(f->DBGFrm->Columns()[18].ReadOnly());
   EXPECT_EQ(f->DBGFrm->Columns()[19].Color(), RGB(233, 233, 233));
-  EXPECT_FALSE(f->DBGFrm->Columns()[0].ReadOnly());
+  // Browsing: the accounting code is locked, the person is not.
+  EXPECT_TRUE(f->DBGFrm->Columns()[0].ReadOnly());
+  EXPECT_FALSE(f->DBGFrm->Columns()[2].ReadOnly());
 }
 
 }  // namespace

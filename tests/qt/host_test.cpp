@@ -151,6 +151,7 @@ TEST(HostModule, EmbedsTheModuleScreenOnAFixtureDatabase) {
   }
   {
     // The third party's layout: the widgets follow the controls wherever the screen puts them.
+    // The type is chosen only for a new record.
     TBoxAnswerer boxes(QString(), true);
     auto* tipo = form->findChild<QGroupBox*>(QStringLiteral("DBRGTipTerc"));
     ASSERT_NE(tipo, nullptr);
@@ -158,7 +159,17 @@ TEST(HostModule, EmbedsTheModuleScreenOnAFixtureDatabase) {
     ASSERT_EQ(radios.size(), 2);
     QTest::mouseClick(radios[1], Qt::LeftButton);
     Settle(100);
+    EXPECT_TRUE(radios[0]->isChecked());
+    QTest::mouseClick(insert, Qt::LeftButton);
+    Settle(100);
+    QTest::mouseClick(radios[1], Qt::LeftButton);
+    Settle(100);
     EXPECT_TRUE(radios[1]->isChecked());
+    auto* tercero = form->findChild<QWidget*>(QStringLiteral("VPFldCOD_TERC"));
+    auto* contrato = form->findChild<QWidget*>(QStringLiteral("DBENroCont"));
+    ASSERT_TRUE(tercero && contrato);
+    EXPECT_TRUE(tercero->isVisible());
+    EXPECT_FALSE(contrato->isVisible());
     EXPECT_EQ(mismatches(), QStringList());
     QTest::mouseClick(cancel, Qt::LeftButton);
     Settle(100);
