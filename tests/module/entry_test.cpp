@@ -122,7 +122,7 @@ TEST_F(EntryTest, LoadFillsTheLoginContextAndCreatesTheFourObjectsInOrder) {
   // The screen's start-up.
   EXPECT_EQ(gStNombProg, u"VNmPelmo");
   EXPECT_EQ(gByParametro, 3);
-  EXPECT_EQ(gSmCodCont, -1);
+  EXPECT_EQ(gSmCodCont, 10);  // the first record's code, laid out as it was read
   EXPECT_EQ(DtmGnLibre->CodigoUsuario, kFixtureUser);
   EXPECT_EQ(FrmNmPelmo->VNtsCodEmpl->UsuarioNotas(), kFixtureUser);
   EXPECT_EQ(DtmGnLibre->NombrePrograma, "VNmPelmo");
@@ -148,8 +148,10 @@ TEST_F(EntryTest, TheBaseStartUpFindsTheProgramKeyParameterModeAndDataSourceSet)
   std::u16string prog;
   int modo = -1;
   bool enlazada = false;
+  int16_t clave = 0;
   Application->CreateForm(DtmNmPelmo);
   DtmNmPelmo->QryNmPelmo->BeforeOpen = [&](TDataSet* ds) {
+    clave = gSmCodCont;
     prog = gStNombProg;
     modo = gByParametro;
     enlazada = FrmNmPelmo && FrmNmPelmo->dtsFrm->DataSet() == ds;
@@ -159,6 +161,7 @@ TEST_F(EntryTest, TheBaseStartUpFindsTheProgramKeyParameterModeAndDataSourceSet)
   EXPECT_EQ(prog, u"VNmPelmo");
   EXPECT_EQ(modo, 3);
   EXPECT_TRUE(enlazada);
+  EXPECT_EQ(clave, -1);  // no layout yet: the first record is laid out whatever its code
 }
 
 TEST_F(EntryTest, AFailedStartUpEndsTheLoadAndKeepsWhatWasCreated) {
@@ -256,7 +259,7 @@ TEST_F(EntryTest, TheScreenHasItsControlsPlacesAndBindings) {
       {"dbchkCBChkDisFija", "DIS_FIJA", 8, 152, 97, 17, true}, {"Label10", "", 352, 166, 0, 0, false},
       {"DBEdit10", "VAL_CA10", 352, 180, 80, 22, false},       {"DBE10", "DtfNmbClaseNomina", 432, 180, 235, 22, false},
       {"VPF10", "", 668, 179, 24, 24, false},                   {"DBRGrp10", "VAL_CA10", 352, 166, 340, 37, false},
-      {"DBEdit1", "VAL_CAM1", 5, 19, 80, 22, false},           {"DBRGrp7", "VAL_CAM7", 5, 126, 341, 37, false},
+      {"DBEdit1", "VAL_CAM1", 5, 19, 80, 22, true},  // the first record's code has three slots           {"DBRGrp7", "VAL_CAM7", 5, 126, 341, 37, false},
   };
   for (const TCtl& c : controles) {
     auto* ctl = dynamic_cast<TControl*>(f->FindComponent(c.Nombre));
@@ -275,7 +278,7 @@ TEST_F(EntryTest, TheScreenHasItsControlsPlacesAndBindings) {
     EXPECT_EQ(campo, c.Campo) << c.Nombre;
   }
   EXPECT_EQ(f->Label10->Caption(), "VAL_CA10");
-  EXPECT_EQ(f->Label3->Caption(), "VAL_CAM3");
+  EXPECT_EQ(f->Label4->Caption(), "VAL_CAM4");
   EXPECT_EQ(f->VPF10->Destino()[0], "VAL_CA10");
   EXPECT_EQ(f->VPFNmNccon->Hint(), "Lupa de Ayuda  Contabilizaciones");
   EXPECT_EQ(f->DBEFecInic->Color(), RGB(233, 233, 233));

@@ -22,10 +22,12 @@ inline const std::vector<std::string> kDiezValores = {"1", "1", "101", "1", "5",
 
 // Accounting codes of company 1 and their slot kinds:
 //   40 the ten kinds; 30 none; 50 five; 60 the three trees; 70 kinds outside the catalogue;
-//   80 eleven rows; 90 two dependencies (slots 3 and 10); 95 a dependency in slot 3.
+//   80 eleven rows; 85 two cost centres; 90 two dependencies (slots 3 and 10); 95 a dependency
+//   in slot 3.
 // Company 2: code 10 with a branch and a dependency. Company 3: code 40 with the ten kinds.
 // Records of company 1 (RMT_DIST): 3 code 40 with every slot filled, employee 1001 C-01;
-// 4 code 30, the third party; 5 code 50; 6 code 60; 7 code 70; 8 code 80.
+// 4 code 30, the third party; 5 code 50; 6 code 60, with a fourth value its code has no slot
+// for; 7 code 70; 8 code 80.
 inline void AgregarCamposDist(TSqliteDatabase& db) {
   auto fila = [&db](const char* tabla, const std::vector<std::string>& cols, const std::vector<Variant>& v) {
     InsertRow(db, tabla, cols, v);
@@ -36,6 +38,7 @@ inline void AgregarCamposDist(TSqliteDatabase& db) {
                                                                        {60, "Arboles"},
                                                                        {70, "Tipos ajenos"},
                                                                        {80, "Once campos"},
+                                                                       {85, "Dos centros"},
                                                                        {90, "Dos dependencias"},
                                                                        {95, "Una dependencia"}})
     fila("NM_NCCON", nccon, {1, codigo, nombre, "C"});
@@ -56,9 +59,13 @@ inline void AgregarCamposDist(TSqliteDatabase& db) {
         {"COD_TNOM", "COD_GPRO", "RMT_NIVE", "COD_CCOS", "COD_GAST", "TIP_MANO", "COD_UNID", "ARB_SUCU", "ARB_AREA",
          "RMT_NIVE"});
   tipos(1, 95, {"COD_TNOM", "COD_GPRO", "RMT_NIVE"});
+  tipos(1, 85, {"COD_CCOS", "COD_CCOS"});
   tipos(2, 10, {"ARB_SUCU", "RMT_NIVE"});
   tipos(3, 40, kDiezTipos);
   fila("GN_CCOST", {"COD_EMPR", "COD_CCOS", "NOM_CCOS"}, {1, 102, "Tesorería"});
+  // Names longer than the record's name fields.
+  fila("GN_TERCE", {"COD_EMPR", "COD_TERC", "NOM_TERC", "APE_TERC"},
+       {1, 800.0, "Nombres de treinta caracteres.", "Apellidos de cuarenta caracteres, largos"});
 
   const std::vector<std::string> pelmo = {"ACT_USUA", "ACT_HORA", "ACT_ESTA", "COD_EMPR", "RMT_DIST", "COD_CONT",
                                           "COD_EMPL", "NRO_CONT", "TIP_TERC", "POR_DIST", "FEC_HIST", "DIS_FIJA"};
@@ -80,6 +87,7 @@ inline void AgregarCamposDist(TSqliteDatabase& db) {
   registro(4, 30, 900100200.0, " ", "T");
   registro(5, 50, 1001.0, "C-01", "E");
   registro(6, 60, 1001.0, "C-01", "E");
+  db.Execute("UPDATE NM_PELMO SET VAL_CAM4 = '99' WHERE COD_EMPR = 1 AND RMT_DIST = 6");
   registro(7, 70, 1001.0, "C-01", "E");
   registro(8, 80, 1001.0, "C-01", "E");
 }

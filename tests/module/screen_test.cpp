@@ -99,8 +99,8 @@ protected:
 };
 
 TEST_F(SlotsTest, TenSlotsOfEveryKindThenACodeWithoutSlotsThenNoCode) {
-  int* lecturas = Contar(Dtm->QryNmNccdi);
   Ir(3);
+  int* lecturas = Contar(Dtm->QryNmNccdi);
   Disponer();
   EXPECT_EQ(*lecturas, 1);
   for (int n = 1; n <= 10; ++n) EsperarTipo(n, kEsperados[n - 1], 1);
@@ -206,17 +206,18 @@ TEST_F(SlotsTest, KindsOutsideTheCatalogueAndRowsBeyondTheTenth) {
 TEST_F(SlotsTest, AFailedReadHidesEverySlotAndTheNextCallLaysOutAgain) {
   Ir(3);
   Disponer();
-  Ir(5);
+  Q->Edit();
   const std::string proveedor = Dtm->QryNmNccdi->ProviderName();
   Dtm->QryNmNccdi->SetProviderName("DtsPNoExiste");
-  EXPECT_ANY_THROW(Frm->Asignar());
+  // Another code: the layout's read fails inside the computing of the record.
+  EXPECT_ANY_THROW(Campo("COD_CONT")->SetAsInteger(50));
   EXPECT_EQ(Visibles(), 0);
   EXPECT_EQ(gSmCodCont, 40);
   Dtm->QryNmNccdi->SetProviderName(proveedor);
-  // Even for the code laid out before the failure: the slots are hidden, so it is read again.
-  Ir(3);
+  // Back to the code laid out before the failure: the slots are hidden, so it is read again.
   int* lecturas = Contar(Dtm->QryNmNccdi);
-  Frm->Asignar();
+  Q->Cancel();
+  EXPECT_EQ(Campo("COD_CONT")->AsInteger(), 40);
   EXPECT_EQ(*lecturas, 1);
   for (int n = 1; n <= 10; ++n) EsperarTipo(n, kEsperados[n - 1], 1);
 }
@@ -399,6 +400,7 @@ TEST_F(TypeTest, ATypeSwitchWhileInsertingClearsThePersonAndTheVisibleDependenci
   EXPECT_EQ(*lecturas, 0);
 
   // Back to the employee: slots 3 and 10 are dependencies now.
+  Campo("VAL_CAM5")->Clear();  // no expense of the new code's fifth slot
   Campo("COD_CONT")->SetAsInteger(90);
   Frm->Asignar();
   Campo("VAL_CAM2")->SetAsString("1");
@@ -431,14 +433,14 @@ TEST_F(SlotsTest, HidingAFocusedSlotEditKeepsWhatWasTypedUntilThePost) {
   ASSERT_TRUE(Valor(3)->UserType("102"));
   ASSERT_EQ(Valor(3)->Text(), "102");
   // Another accounting code, as its lookup writes it: the layout hides the focused edit.
-  EXPECT_NO_THROW(Campo("COD_CONT")->SetAsInteger(50));
+  EXPECT_NO_THROW(Campo("COD_CONT")->SetAsInteger(95));
   EXPECT_TRUE(Messages().empty());
-  EXPECT_EQ(gSmCodCont, 50);
+  EXPECT_EQ(gSmCodCont, 95);
   EXPECT_EQ(Valor(3)->Text(), "102");
   EXPECT_EQ(Campo("VAL_CAM3")->AsString(), "101");
   Q->Post();
   EXPECT_EQ(Campo("VAL_CAM3")->AsString(), "102");
-  EXPECT_EQ(Campo("COD_CONT")->AsInteger(), 50);
+  EXPECT_EQ(Campo("COD_CONT")->AsInteger(), 95);
 }
 
 }  // namespace
