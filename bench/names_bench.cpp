@@ -67,14 +67,18 @@ void Names_Module(benchmark::State& state) {
   Cargar();
   SClientDataSet* q = DtmNmPelmo->QryNmPelmo;
   const int fila = FilaDelRegistro(3);
+  TDtmNmPelmo* d = DtmNmPelmo;
+  const std::vector<TField*> nombres = {
+      d->QryNmPelmoDtfNmbContabiliz, d->QryNmPelmoDtfNmbEmple,   d->QryNmPelmoDtfApeEmpl,
+      d->QryNmPelmoDtfCodInte,       d->QryNmPelmoDtfNmbClaseNomina, d->QryNmPelmoDtfNmbGrupoPro,
+      d->QryNmPelmoDtfNmbCodCcos,    d->QryNmPelmoDtfNmGastoCont, d->QryNmPelmoDtfNmbDependen,
+      d->QryNmPelmoDtfNmbUnidNegoc,  d->QryNmPelmoDtfNmbSucur,    d->QryNmPelmoDtfNmbAreas,
+      d->QryNmPelmoDtfNmbProye};
   size_t bytes = 0;
   int lecturas = 0;
   for (auto _ : state) {
     q->ViewRecord(fila, [&] {
-      for (const char* f : {"DtfNmbContabiliz", "DtfNmbEmple", "DtfApeEmpl", "DtfCodInte", "DtfNmbClaseNomina",
-                            "DtfNmbGrupoPro", "DtfNmbCodCcos", "DtfNmGastoCont", "DtfNmbDependen",
-                            "DtfNmbUnidNegoc", "DtfNmbSucur", "DtfNmbAreas", "DtfNmbProye"})
-        bytes += q->FieldByName(f)->AsString().size();
+      for (TField* f : nombres) bytes += f->AsString().size();
     });
   }
   // The reads of one more computing, counted.
@@ -87,7 +91,7 @@ void Names_Module(benchmark::State& state) {
   state.counters["reads"] = lecturas;
   benchmark::DoNotOptimize(bytes);
 }
-BENCHMARK(Names_Module)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(Names_Module)->Unit(benchmark::kMicrosecond)->Repetitions(10);
 
 // One prepared statement with its values, read into texts as the datasets read them.
 struct TLectura {
@@ -155,6 +159,6 @@ void Names_Sqlite(benchmark::State& state) {
   for (TLectura& l : lecturas) sqlite3_finalize(l.St);
   sqlite3_close(db);
 }
-BENCHMARK(Names_Sqlite)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(Names_Sqlite)->Unit(benchmark::kMicrosecond)->Repetitions(10);
 
 }  // namespace

@@ -44,8 +44,6 @@ const TTipoNombre kTiposNombre[] = {
 
 const char* const kNoExiste = "] ... No Existe.";
 
-std::string CampoValor(int n) { return n == 10 ? "VAL_CA10" : "VAL_CAM" + IntToStr(n); }
-
 }  // namespace
 
 void TDtmNmPelmo::DataModuleCreate(TComponent*) {
@@ -89,13 +87,13 @@ void TDtmNmPelmo::QryNmPelmoAfterScroll(TDataSet*) {
 
 void TDtmNmPelmo::QryNmPelmoCalcFields(TDataSet*) {
   const int32_t empresa = Application->Tag();
-  TField* codCont = QryNmPelmo->FieldByName("COD_CONT");
+  TField* codCont = QryNmPelmoCOD_CONT;
   if (!codCont->IsNull()) {
     DtmGnLibre->ReConsultar(QryNmNccon, {empresa, codCont->AsInteger()});
     if (!QryNmNccon->IsEmpty()) QryNmPelmoDtfNmbContabiliz->SetAsString(QryNmNcconNOM_CONT->AsString());
   }
 
-  TField* codEmpl = QryNmPelmo->FieldByName("COD_EMPL");
+  TField* codEmpl = QryNmPelmoCOD_EMPL;
   if (codEmpl->IsNull()) {
     QryNmPelmoDtfNmbEmple->SetAsString("");
     QryNmPelmoDtfApeEmpl->SetAsString("");
@@ -131,14 +129,13 @@ void TDtmNmPelmo::QryNmPelmoCalcFields(TDataSet*) {
 
 // Every row by its own type: the grid and the report compute rows that are not the one on
 // screen, and the type radio group writes the record being typed at once.
-bool TDtmNmPelmo::EsEmpleado() const { return QryNmPelmo->FieldByName("TIP_TERC")->AsString() == "E"; }
+bool TDtmNmPelmo::EsEmpleado() const { return QryNmPelmoTIP_TERC->AsString() == "E"; }
 
 void TDtmNmPelmo::NombrarDependenciaContrato() {
   const int32_t empresa = Application->Tag();
-  DtmGnLibre->ReConsultar(QryNmContr, {empresa, QryNmPelmo->FieldByName("COD_EMPL")->AsFloat(),
-                                       QryNmPelmo->FieldByName("NRO_CONT")->AsString()});
+  DtmGnLibre->ReConsultar(QryNmContr, {empresa, QryNmPelmoCOD_EMPL->AsFloat(), QryNmPelmoNRO_CONT->AsString()});
   if (QryNmContr->IsEmpty()) return;
-  DtmGnLibre->ReConsultar(QryExisDepen, {empresa, QryNmPelmo->FieldByName("COD_CONT")->AsInteger()});
+  DtmGnLibre->ReConsultar(QryExisDepen, {empresa, QryNmPelmoCOD_CONT->AsInteger()});
   if (QryExisDepen->IsEmpty()) return;
   DtmGnLibre->ReConsultar(QryDepenEmpl, {empresa, QryNmContrcod_arbo->Value(), QryNmContride_arbo->Value(),
                                          QryNmContrrmt_nive->Value()});
@@ -160,11 +157,17 @@ void TDtmNmPelmo::AsignarNombre10() { AsignarNombre(10); }
 
 void TDtmNmPelmo::AsignarNombre(int pInCampo) {
   if (!FrmNmPelmo) return;
-  auto* etiqueta = dynamic_cast<TLabel*>(FrmNmPelmo->FindComponent("Label" + IntToStr(pInCampo)));
+  TLabel* const etiquetas[] = {FrmNmPelmo->Label1, FrmNmPelmo->Label2, FrmNmPelmo->Label3, FrmNmPelmo->Label4,
+                               FrmNmPelmo->Label5, FrmNmPelmo->Label6, FrmNmPelmo->Label7, FrmNmPelmo->Label8,
+                               FrmNmPelmo->Label9, FrmNmPelmo->Label10};
+  TStringField* const valores[] = {QryNmPelmoVAL_CAM1, QryNmPelmoVAL_CAM2, QryNmPelmoVAL_CAM3, QryNmPelmoVAL_CAM4,
+                                   QryNmPelmoVAL_CAM5, QryNmPelmoVAL_CAM6, QryNmPelmoVAL_CAM7, QryNmPelmoVAL_CAM8,
+                                   QryNmPelmoVAL_CAM9, QryNmPelmoVAL_CA10};
+  TLabel* etiqueta = etiquetas[pInCampo - 1];
   // A hidden label is no slot of this record's code: its caption is from another layout.
-  if (!etiqueta || !etiqueta->Visible()) return;
-  const std::string titulo = etiqueta->Caption();
-  const std::string valor = QryNmPelmo->FieldByName(CampoValor(pInCampo))->AsString();
+  if (!etiqueta->Visible()) return;
+  const std::string& titulo = etiqueta->Caption();
+  const std::string valor = valores[pInCampo - 1]->AsString();
   for (const TTipoNombre& tipo : kTiposNombre) {
     if (titulo != tipo.Titulo) continue;
     if (!tipo.Consulta) {
@@ -185,8 +188,8 @@ void TDtmNmPelmo::AsignarNombre(int pInCampo) {
 }
 
 void TDtmNmPelmo::AsignarDependencia(const std::string& pStValor) {
-  if (QryNmPelmo->FieldByName("COD_EMPL")->IsNull()) return;
-  const std::string tipo = QryNmPelmo->FieldByName("TIP_TERC")->AsString();
+  if (QryNmPelmoCOD_EMPL->IsNull()) return;
+  const std::string tipo = QryNmPelmoTIP_TERC->AsString();
   if (tipo == "E") {
     NombrarDependenciaContrato();
   } else if (tipo == "T") {

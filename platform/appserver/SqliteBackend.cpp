@@ -395,12 +395,12 @@ void TSqliteDatabase::EvictIfFull() {
 }
 
 TSqliteStatement& TSqliteDatabase::Prepare(std::string_view sql, std::string_view context) {
-  std::string key(sql);
-  auto it = FCache.find(key);
+  auto it = FCache.find(sql);
   if (it != FCache.end()) {
     FLru.splice(FLru.begin(), FLru, it->second);
     return *it->second;
   }
+  std::string key(sql);
   sqlite3_stmt* h = nullptr;
   const char* tail = nullptr;
   const int rc =
@@ -445,20 +445,28 @@ TDataPacket TSqliteDatabase::Query(TSqliteStatement& st, const TParamValues& par
   TStatementUse use(h);
   BindParams(h, params, context);
 
+  // The first step prepares the statement anew when the schema changed: only then are its
+  // columns known for sure.
+  int rc = sqlite3_step(h);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) RaiseError(context, rc);
   TDataPacket packet;
   const int ncol = sqlite3_column_count(h);
-  packet.Columns.resize(static_cast<size_t>(ncol));
-  std::vector<bool> declared(static_cast<size_t>(ncol), false);
-  for (int c = 0; c < ncol; ++c) {
-    TColumnDef& def = packet.Columns[static_cast<size_t>(c)];
-    def.Name = sqlite3_column_name(h, c);
-    const char* decl = sqlite3_column_decltype(h, c);
-    if (decl) FieldTypeOfDecl(decl, def.DataType, def.Size);
-    declared[static_cast<size_t>(c)] = def.DataType != TFieldType::ftUnknown;
+  const int prepared = sqlite3_stmt_status(h, SQLITE_STMTSTATUS_REPREPARE, 0);
+  if (prepared != st.Prepared || st.Columns.size() != static_cast<size_t>(ncol)) {
+    st.Prepared = prepared;
+    st.Columns.assign(static_cast<size_t>(ncol), TColumnDef{});
+    st.Declared.assign(static_cast<size_t>(ncol), false);
+    for (int c = 0; c < ncol; ++c) {
+      TColumnDef& def = st.Columns[static_cast<size_t>(c)];
+      def.Name = sqlite3_column_name(h, c);
+      const char* decl = sqlite3_column_decltype(h, c);
+      if (decl) FieldTypeOfDecl(decl, def.DataType, def.Size);
+      st.Declared[static_cast<size_t>(c)] = def.DataType != TFieldType::ftUnknown;
+    }
   }
-  for (;;) {
-    const int rc = sqlite3_step(h);
-    if (rc == SQLITE_DONE) break;
+  packet.Columns = st.Columns;
+  const std::vector<bool>& declared = st.Declared;
+  for (; rc != SQLITE_DONE; rc = sqlite3_step(h)) {
     if (rc != SQLITE_ROW) RaiseError(context, rc);
     std::vector<Variant> row;
     row.reserve(static_cast<size_t>(ncol));
