@@ -137,7 +137,9 @@ TEST_F(NamesTest, TheDependencyFollowsTheRecordsTypeAndNeverRaises) {
       EXPECT_EQ(*niveles, 0);
       EXPECT_EQ(*contratos, 0);
     }
-    if (std::string(c.Tipo) != "T") EXPECT_EQ(*niveles, 0);
+    if (std::string(c.Tipo) != "T") {
+      EXPECT_EQ(*niveles, 0);
+    }
     Q->Cancel();
   }
 }
