@@ -15,6 +15,37 @@ TDtmNmPelmo* DtmNmPelmo = nullptr;
 namespace {
 // Held in extended precision: a lone 100.001 in double lies above it, 60 + 40.001 below.
 constexpr long double kTopeProporcion = 100.001L;
+
+// A kind of slot as its label names it: where its values are named, and how one not found is
+// reported. The dependency is named by its own steps.
+struct TTipoNombre {
+  const char* Titulo;
+  SClientDataSet* TDtmNmPelmo::*Consulta;
+  const char* Columna;
+  TStringField* TDtmNmPelmo::*Nombre;
+  const char* Cabeza;
+};
+
+// Compared in this order.
+const TTipoNombre kTiposNombre[] = {
+    {"Clase de Nómina", &TDtmNmPelmo::QryTnomi, "nom_tnom", &TDtmNmPelmo::QryNmPelmoDtfNmbClaseNomina,
+     "La Clase de Nómina ["},
+    {"Grupo de Prototipos", &TDtmNmPelmo::QryNmGprot, "nom_gpro", &TDtmNmPelmo::QryNmPelmoDtfNmbGrupoPro,
+     "El Grupo de Prototipos ["},
+    {"Centro de Costo", &TDtmNmPelmo::QryGnCcost, "nom_ccos", &TDtmNmPelmo::QryNmPelmoDtfNmbCodCcos,
+     "El Centro de Costo ["},
+    {"Gasto Contable", &TDtmNmPelmo::QryNmGacon, "nom_gast", &TDtmNmPelmo::QryNmPelmoDtfNmGastoCont,
+     "El Gasto Contable ["},
+    {"Dependencia", nullptr, nullptr, nullptr, nullptr},
+    {"Unidad de Negocio", &TDtmNmPelmo::QryNmUnest, "nom_unes", &TDtmNmPelmo::QryNmPelmoDtfNmbUnidNegoc,
+     "La Unidad de Negocio ["},
+    {"Sucursal", &TDtmNmPelmo::QryIcArbSu, "ARB_NOMB", &TDtmNmPelmo::QryNmPelmoDtfNmbSucur, "La Sucursal ["},
+    {"Area", &TDtmNmPelmo::QryIcArbAr, "ARB_NOMB", &TDtmNmPelmo::QryNmPelmoDtfNmbAreas, "El Area ["},
+    {"Proyecto", &TDtmNmPelmo::QryIcArbPr, "ARB_NOMB", &TDtmNmPelmo::QryNmPelmoDtfNmbProye, "El Proyecto ["},
+};
+
+const char* const kNoExiste = "] ... No Existe.";
+
 }  // namespace
 
 void TDtmNmPelmo::DataModuleCreate(TComponent*) {
@@ -57,40 +88,120 @@ void TDtmNmPelmo::QryNmPelmoAfterScroll(TDataSet*) {
 }
 
 void TDtmNmPelmo::QryNmPelmoCalcFields(TDataSet*) {
-  // Bound placeholder: the calculated names come with their own work.
+  const int32_t empresa = Application->Tag();
+  TField* codCont = QryNmPelmoCOD_CONT;
+  if (!codCont->IsNull()) {
+    DtmGnLibre->ReConsultar(QryNmNccon, {empresa, codCont->AsInteger()});
+    if (!QryNmNccon->IsEmpty()) QryNmPelmoDtfNmbContabiliz->SetAsString(QryNmNcconNOM_CONT->AsString());
+  }
+
+  TField* codEmpl = QryNmPelmoCOD_EMPL;
+  if (codEmpl->IsNull()) {
+    QryNmPelmoDtfNmbEmple->SetAsString("");
+    QryNmPelmoDtfApeEmpl->SetAsString("");
+    QryNmPelmoDtfCodInte->SetAsString("");
+  } else if (!EsEmpleado()) {
+    DtmGnLibre->ReConsultar(QryGnTerce, {empresa, codEmpl->AsFloat()});
+    // The third party's names are longer than the fields: they are cut.
+    QryNmPelmoDtfNmbEmple->SetAsString(QryGnTercenom_terc->AsString());
+    QryNmPelmoDtfApeEmpl->SetAsString(QryGnTerceape_terc->AsString());
+    QryNmPelmoDtfCodInte->SetAsString("");
+  } else {
+    DtmGnLibre->ReConsultar(QryBiEmple, {empresa, codEmpl->AsFloat()});
+    QryNmPelmoDtfNmbEmple->SetAsString(QryBiEmplenom_empl->AsString());
+    QryNmPelmoDtfApeEmpl->SetAsString(QryBiEmpleape_empl->AsString());
+    QryNmPelmoDtfCodInte->SetAsString(QryBiEmplecod_inte->AsString());
+    NombrarDependenciaContrato();
+  }
+
+  // Without the screen there are no slot captions to name the values by.
+  if (!FrmNmPelmo) return;
+  FrmNmPelmo->Asignar();
+  if (!QryNmPelmoVAL_CAM1->IsNull()) AsignarNombre1();
+  if (!QryNmPelmoVAL_CAM2->IsNull()) AsignarNombre2();
+  if (!QryNmPelmoVAL_CAM3->IsNull()) AsignarNombre3();
+  if (!QryNmPelmoVAL_CAM4->IsNull()) AsignarNombre4();
+  if (!QryNmPelmoVAL_CAM5->IsNull()) AsignarNombre5();
+  if (!QryNmPelmoVAL_CAM6->IsNull()) AsignarNombre6();
+  if (!QryNmPelmoVAL_CAM7->IsNull()) AsignarNombre7();
+  if (!QryNmPelmoVAL_CAM8->IsNull()) AsignarNombre8();
+  if (!QryNmPelmoVAL_CAM9->IsNull()) AsignarNombre9();
+  if (!QryNmPelmoVAL_CA10->IsNull()) AsignarNombre10();
+}
+
+// Every row by its own type: the grid and the report compute rows that are not the one on
+// screen, and the type radio group writes the record being typed at once.
+bool TDtmNmPelmo::EsEmpleado() const { return QryNmPelmoTIP_TERC->AsString() == "E"; }
+
+void TDtmNmPelmo::NombrarDependenciaContrato() {
+  const int32_t empresa = Application->Tag();
+  DtmGnLibre->ReConsultar(QryNmContr, {empresa, QryNmPelmoCOD_EMPL->AsFloat(), QryNmPelmoNRO_CONT->AsString()});
+  if (QryNmContr->IsEmpty()) return;
+  DtmGnLibre->ReConsultar(QryExisDepen, {empresa, QryNmPelmoCOD_CONT->AsInteger()});
+  if (QryExisDepen->IsEmpty()) return;
+  DtmGnLibre->ReConsultar(QryDepenEmpl, {empresa, QryNmContrcod_arbo->Value(), QryNmContride_arbo->Value(),
+                                         QryNmContrrmt_nive->Value()});
+  if (!QryDepenEmpl->IsEmpty()) QryNmPelmoDtfNmbDependen->SetAsString(QryDepenEmplnom_nive->AsString());
 }
 
 // ---- slot value names -----------------------------------------------------------------
 
-void TDtmNmPelmo::AsignarNombre1() {
-  // Placeholder: the slot value names come with their own work.
+void TDtmNmPelmo::AsignarNombre1() { AsignarNombre(1); }
+void TDtmNmPelmo::AsignarNombre2() { AsignarNombre(2); }
+void TDtmNmPelmo::AsignarNombre3() { AsignarNombre(3); }
+void TDtmNmPelmo::AsignarNombre4() { AsignarNombre(4); }
+void TDtmNmPelmo::AsignarNombre5() { AsignarNombre(5); }
+void TDtmNmPelmo::AsignarNombre6() { AsignarNombre(6); }
+void TDtmNmPelmo::AsignarNombre7() { AsignarNombre(7); }
+void TDtmNmPelmo::AsignarNombre8() { AsignarNombre(8); }
+void TDtmNmPelmo::AsignarNombre9() { AsignarNombre(9); }
+void TDtmNmPelmo::AsignarNombre10() { AsignarNombre(10); }
+
+void TDtmNmPelmo::AsignarNombre(int pInCampo) {
+  if (!FrmNmPelmo) return;
+  TLabel* const etiquetas[] = {FrmNmPelmo->Label1, FrmNmPelmo->Label2, FrmNmPelmo->Label3, FrmNmPelmo->Label4,
+                               FrmNmPelmo->Label5, FrmNmPelmo->Label6, FrmNmPelmo->Label7, FrmNmPelmo->Label8,
+                               FrmNmPelmo->Label9, FrmNmPelmo->Label10};
+  TStringField* const valores[] = {QryNmPelmoVAL_CAM1, QryNmPelmoVAL_CAM2, QryNmPelmoVAL_CAM3, QryNmPelmoVAL_CAM4,
+                                   QryNmPelmoVAL_CAM5, QryNmPelmoVAL_CAM6, QryNmPelmoVAL_CAM7, QryNmPelmoVAL_CAM8,
+                                   QryNmPelmoVAL_CAM9, QryNmPelmoVAL_CA10};
+  TLabel* etiqueta = etiquetas[pInCampo - 1];
+  // A hidden label is no slot of this record's code: its caption is from another layout.
+  if (!etiqueta->Visible()) return;
+  const std::string& titulo = etiqueta->Caption();
+  const std::string valor = valores[pInCampo - 1]->AsString();
+  for (const TTipoNombre& tipo : kTiposNombre) {
+    if (titulo != tipo.Titulo) continue;
+    if (!tipo.Consulta) {
+      AsignarDependencia(valor);
+      return;
+    }
+    SClientDataSet* consulta = this->*tipo.Consulta;
+    try {
+      DtmGnLibre->ReConsultar(consulta, {Application->Tag(), valor});
+    } catch (const EConvertError&) {
+      // A value that cannot be a code of this kind is one the kind does not hold.
+      throw Exception(tipo.Cabeza + valor + kNoExiste);
+    }
+    if (consulta->IsEmpty()) throw Exception(tipo.Cabeza + valor + kNoExiste);
+    (this->*tipo.Nombre)->SetAsString(consulta->FieldByName(tipo.Columna)->AsString());
+    return;
+  }
 }
-void TDtmNmPelmo::AsignarNombre2() {
-  // Placeholder: the slot value names come with their own work.
-}
-void TDtmNmPelmo::AsignarNombre3() {
-  // Placeholder: the slot value names come with their own work.
-}
-void TDtmNmPelmo::AsignarNombre4() {
-  // Placeholder: the slot value names come with their own work.
-}
-void TDtmNmPelmo::AsignarNombre5() {
-  // Placeholder: the slot value names come with their own work.
-}
-void TDtmNmPelmo::AsignarNombre6() {
-  // Placeholder: the slot value names come with their own work.
-}
-void TDtmNmPelmo::AsignarNombre7() {
-  // Placeholder: the slot value names come with their own work.
-}
-void TDtmNmPelmo::AsignarNombre8() {
-  // Placeholder: the slot value names come with their own work.
-}
-void TDtmNmPelmo::AsignarNombre9() {
-  // Placeholder: the slot value names come with their own work.
-}
-void TDtmNmPelmo::AsignarNombre10() {
-  // Placeholder: the slot value names come with their own work.
+
+void TDtmNmPelmo::AsignarDependencia(const std::string& pStValor) {
+  if (QryNmPelmoCOD_EMPL->IsNull()) return;
+  const std::string tipo = QryNmPelmoTIP_TERC->AsString();
+  if (tipo == "E") {
+    NombrarDependenciaContrato();
+  } else if (tipo == "T") {
+    try {
+      DtmGnLibre->ReConsultar(QryDependencia, {Application->Tag(), pStValor});
+    } catch (const EConvertError&) {
+      return;  // no level has such a number
+    }
+    if (!QryDependencia->IsEmpty()) QryNmPelmoDtfNmbDependen->SetAsString(QryDependencianom_nive->AsString());
+  }
 }
 
 // ---- numbering ------------------------------------------------------------------------

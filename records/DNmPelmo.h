@@ -2,6 +2,7 @@
 // The data module of the historical accounting distribution: the record dataset NM_PELMO and
 // the read-only datasets behind the record rules and the screen.
 #include <cstdint>
+#include <string>
 
 #include <string>
 #include <vector>
@@ -176,6 +177,15 @@ private:
   void CreateComponents();
   // The report's definition, as the resource holds it (DNmPelmo.form.cpp).
   void CreateReportComponents();
+
+  // The one rule behind AsignarNombre1 ... AsignarNombre10.
+  void AsignarNombre(int pInCampo);
+  // The name of a dependency slot's value, by the record's type; never raises.
+  void AsignarDependencia(const std::string& pStValor);
+  // The employee's contract dependency into DtfNmbDependen, when its code has such a slot.
+  void NombrarDependenciaContrato();
+  // Whether the record being computed is an employee's ("E"); any other type is a third party.
+  bool EsEmpleado() const;
 
   // The next RMT_DIST of the login company, for a record being inserted.
   int32_t ObtConsecutivo();

@@ -1,6 +1,8 @@
 #pragma once
 // TFrmNmPelmo: the maintenance screen of the historical accounting distribution.
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "base/FormaMaestro.h"
 
@@ -132,8 +134,14 @@ public:
 
 private:
   void CrearComponentes();
+  // The slot control prefix+n, found by name on the form.
+  template <class T>
+  T* ControlCampo(const char* prefijo, int n) const;
 };
 
 extern TFrmNmPelmo* FrmNmPelmo;
 // The accounting code whose slots are laid out; -1 when none is.
 extern int16_t gSmCodCont;
+// The company the slots were laid out for: their kinds and lookup queries belong to it. None
+// until a layout is complete, so that a failed one is done again.
+extern std::optional<int32_t> gOpEmpCodCont;

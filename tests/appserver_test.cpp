@@ -331,6 +331,17 @@ TEST_F(AppServerTest, FileIsSharedInWalModeAndStatementsArePreparedOncePerText) 
   EXPECT_EQ(db.CachedStatements(), cached);
   ASSERT_EQ(again.Rows.size(), 1u);
   EXPECT_EQ(again.Rows[0][0], Variant("Aportes"));  // new rows for the new values, not the last ones
+
+  // The kept statement's columns follow a change of schema made by another connection.
+  EXPECT_EQ(again.Columns[0].DataType, TFieldType::ftString);
+  Raw->Execute("ALTER TABLE NM_NCCON RENAME COLUMN NOM_CONT TO NOM_ANTES");
+  Raw->Execute("ALTER TABLE NM_NCCON ADD COLUMN NOM_CONT SMALLINT");
+  Raw->Execute("UPDATE NM_NCCON SET NOM_CONT = 7");
+  TDataPacket cambiada =
+      Open("DtsPNmNccon", text, {P("E", TFieldType::ftSmallint, 1), P("C", TFieldType::ftSmallint, 20)});
+  EXPECT_EQ(cambiada.Columns[0].DataType, TFieldType::ftSmallint);
+  ASSERT_EQ(cambiada.Rows.size(), 1u);
+  EXPECT_EQ(cambiada.Rows[0][0].AsInteger(), 7);
 }
 
 // ---- bad input to a read ----------------------------------------------------------------

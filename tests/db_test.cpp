@@ -268,10 +268,38 @@ TEST_F(CalcFields, OnlyTheRowsLookedAtAreComputed) {
   EXPECT_EQ(calcs, 13);
 }
 
-TEST_F(CalcFields, CalculatedFieldsAreWritableOnlyInsideOnCalcFields) {
+TEST_F(CalcFields, CalculatedFieldsAreWritableInsideOnCalcFieldsAndOnTheRecordBeingTyped) {
   ds->Open();
-  ds->Edit();
+  ds->Next();
+  // Browsing: any value would be computed afresh when the row is read.
   EXPECT_THROW(ds->FieldByName("CALC")->SetAsString("x"), EDatabaseError);
+  EXPECT_FALSE(ds->FieldByName("CALC")->CanModify());
+  TDataSource src(nullptr);
+  src.SetDataSet(ds);
+  std::vector<std::string> cambios;
+  src.OnDataChange = [&](TComponent*, TField* f) { cambios.push_back(f ? f->FieldName() : "*"); };
+  ds->Edit();
+  cambios.clear();
+  // A handler on the record being edited: the value shows, the controls hear of it, and the
+  // next computing replaces it.
+  const int antes = calcs;
+  EXPECT_TRUE(ds->FieldByName("CALC")->CanModify());
+  ds->FieldByName("CALC")->Clear();
+  EXPECT_TRUE(ds->FieldByName("CALC")->IsNull());
+  EXPECT_EQ(cambios, std::vector<std::string>{"CALC"});
+  EXPECT_EQ(calcs, antes);
+  EXPECT_FALSE(ds->Modified());
+  ds->FieldByName("NAME")->SetAsString("DOS");
+  EXPECT_EQ(Calc(), "DOS!");
+  // Another row seen while editing is not the record being typed.
+  ds->ViewRecord(3, [&] { EXPECT_THROW(ds->FieldByName("CALC")->SetAsString("z"), EDatabaseError); });
+  ds->Cancel();
+  ds->Append();
+  ds->FieldByName("CALC")->SetAsString("nuevo");
+  EXPECT_EQ(Calc(), "nuevo");
+  ds->Cancel();
+  ds->First();
+  ds->Edit();
   // A data field written from OnCalcFields is refused instead of recursing.
   ds->OnCalcFields = [](TDataSet* d) { d->FieldByName("NAME")->SetAsString("bucle"); };
   EXPECT_THROW(ds->FieldByName("ID")->SetAsInteger(5), EDatabaseError);

@@ -271,3 +271,38 @@ TEST_F(DbControls, CheckBoxWritesItsValuesAndFollowsTheField) {
   EXPECT_TRUE(Chk->Checked());
   EXPECT_EQ(clicks, 3);
 }
+
+TEST_F(DbControls, AnEditHiddenWhileTheRecordIsComputedKeepsWhatWasTypedForThePost) {
+  // Computing the record hides the contract edit, as a layout that depends on the code does.
+  Qry->OnCalcFields = [this](TDataSet* ds) {
+    DBENroCont->SetVisible(ds->FieldByName("COD_CONT")->AsInteger() != 99);
+    ds->FieldByName("DtfNmbContabiliz")->SetAsString("Cuenta " + ds->FieldByName("COD_CONT")->AsString());
+  };
+  Qry->Edit();
+  ASSERT_TRUE(DBENroCont->UserFocus());
+  ASSERT_TRUE(DBENroCont->UserType("Z9"));
+  // Written by code while the edit holds the typed text: the exit cannot write now.
+  EXPECT_NO_THROW(Qry->FieldByName("COD_CONT")->SetAsInteger(99));
+  EXPECT_FALSE(DBENroCont->Visible());
+  EXPECT_FALSE(DBENroCont->Focused());
+  EXPECT_EQ(DBENroCont->Text(), "Z9");
+  EXPECT_EQ(Field("NRO_CONT"), "A1");
+  EXPECT_TRUE(Messages().empty());
+  Post->UserClick();
+  EXPECT_EQ(Qry->State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(Field("NRO_CONT"), "Z9");
+  EXPECT_EQ(Field("DtfNmbContabiliz"), "Cuenta 99");
+
+  // Shown again and left, it writes as any edit does.
+  Qry->Edit();
+  Qry->FieldByName("COD_CONT")->SetAsInteger(10);
+  ASSERT_TRUE(DBENroCont->UserFocus());
+  ASSERT_TRUE(DBENroCont->UserType("Q1"));
+  Qry->FieldByName("COD_CONT")->SetAsInteger(99);
+  DBENroCont->SetVisible(true);
+  ASSERT_TRUE(DBENroCont->UserFocus());
+  EXPECT_EQ(DBENroCont->Text(), "Q1");
+  ASSERT_TRUE(DBECodCont->UserFocus());
+  EXPECT_EQ(Field("NRO_CONT"), "Q1");
+  Qry->Cancel();
+}

@@ -221,12 +221,17 @@ const char* const kAllowedFunctions[] = {
     "acos", "acosh", "asin", "asinh", "atan", "atan2", "atanh", "ceil", "ceiling", "cos", "cosh",
     "degrees", "exp", "floor", "ln", "log", "log10", "log2", "mod", "pi", "pow", "power", "radians",
     "sin", "sinh", "sqrt", "tan", "tanh", "trunc", nullptr};
+// What SQLite's own ALTER TABLE runs inside; user text cannot call these internal functions,
+// and only the server's statements get them.
+const char* const kAlterTableFunctions[] = {"sqlite_rename_column", "sqlite_rename_table", "sqlite_rename_test",
+                                            "sqlite_rename_quotefix", "sqlite_drop_column", nullptr};
 
 int TSqliteDatabase::Authorize(void* self, int action, const char* a, const char* b, const char*, const char*) {
   auto* db = static_cast<TSqliteDatabase*>(self);
   if (action == SQLITE_FUNCTION) {
     const std::string_view name = b ? b : "";
     if (InList(kAllowedFunctions, name)) return SQLITE_OK;
+    if (db->FOrigin == TSqlOrigin::Server && InList(kAlterTableFunctions, name)) return SQLITE_OK;
     db->FDenied = "la función " + std::string(name) + " no está permitida; la consulta no se ejecutó";
     return SQLITE_DENY;
   }
@@ -512,20 +517,28 @@ TDataPacket TSqliteDatabase::Query(TSqliteStatement& st, const TParamValues& par
   TStatementUse use(h);
   BindParams(h, params, context);
 
+  // The first step prepares the statement anew when the schema changed: only then are its
+  // columns known for sure.
+  int rc = sqlite3_step(h);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) RaiseError(context, rc);
   TDataPacket packet;
   const int ncol = sqlite3_column_count(h);
-  packet.Columns.resize(static_cast<size_t>(ncol));
-  std::vector<bool> declared(static_cast<size_t>(ncol), false);
-  for (int c = 0; c < ncol; ++c) {
-    TColumnDef& def = packet.Columns[static_cast<size_t>(c)];
-    def.Name = sqlite3_column_name(h, c);
-    const char* decl = sqlite3_column_decltype(h, c);
-    if (decl) FieldTypeOfDecl(decl, def.DataType, def.Size);
-    declared[static_cast<size_t>(c)] = def.DataType != TFieldType::ftUnknown;
+  const int prepared = sqlite3_stmt_status(h, SQLITE_STMTSTATUS_REPREPARE, 0);
+  if (prepared != st.Prepared || st.Columns.size() != static_cast<size_t>(ncol)) {
+    st.Prepared = prepared;
+    st.Columns.assign(static_cast<size_t>(ncol), TColumnDef{});
+    st.Declared.assign(static_cast<size_t>(ncol), false);
+    for (int c = 0; c < ncol; ++c) {
+      TColumnDef& def = st.Columns[static_cast<size_t>(c)];
+      def.Name = sqlite3_column_name(h, c);
+      const char* decl = sqlite3_column_decltype(h, c);
+      if (decl) FieldTypeOfDecl(decl, def.DataType, def.Size);
+      st.Declared[static_cast<size_t>(c)] = def.DataType != TFieldType::ftUnknown;
+    }
   }
-  for (;;) {
-    const int rc = sqlite3_step(h);
-    if (rc == SQLITE_DONE) break;
+  packet.Columns = st.Columns;
+  const std::vector<bool>& declared = st.Declared;
+  for (; rc != SQLITE_DONE; rc = sqlite3_step(h)) {
     if (rc != SQLITE_ROW) RaiseError(context, rc);
     std::vector<Variant> row;
     row.reserve(static_cast<size_t>(ncol));

@@ -32,6 +32,11 @@ struct TSqliteStatement {
   std::string Text;
   bool IsQuery = false;         // a read-only SELECT / WITH / VALUES that returns columns
   bool SingleStatement = true;  // nothing but blanks, comments and semicolons after it
+  // The result's columns as declared, read again only when SQLite prepared the statement anew
+  // (a change of schema).
+  std::vector<TColumnDef> Columns;
+  std::vector<bool> Declared;
+  int Prepared = -1;  // SQLite's count of re-preparations when Columns were read
 };
 
 // Who wrote the statement being prepared and run: the server's own code, or a client's
@@ -110,7 +115,12 @@ private:
   std::string FPath;
   // Most recently used first; the map points into the list.
   std::list<TSqliteStatement> FLru;
-  std::unordered_map<std::string, std::list<TSqliteStatement>::iterator> FCache;
+  // Found by the text as it comes, without copying it.
+  struct TTextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::list<TSqliteStatement>::iterator, TTextHash, std::equal_to<>> FCache;
   std::unordered_map<std::string, std::vector<TTableColumn>> FTables;  // by upper-case name
   TSqlOrigin FOrigin = TSqlOrigin::Server;
   std::string FDenied;  // why the authorizer refused the statement being prepared

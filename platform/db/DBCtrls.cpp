@@ -141,6 +141,13 @@ void TDBEdit::DoEnter() {
 }
 
 void TDBEdit::DoExit() {
+  // Hidden while the record's names are computed: nothing can be written then, so what was
+  // typed stays pending for the post or the next exit.
+  if (TField* f = FDataLink.Field(); FDataLink.IsModified() && f && f->DataSet() && f->DataSet()->Calculating()) {
+    FEditing = false;
+    TCustomEdit::DoExit();
+    return;
+  }
   // What was typed goes to the field first; when the field refuses it, the focus stays.
   try {
     FDataLink.UpdateRecord();

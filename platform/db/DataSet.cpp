@@ -439,18 +439,29 @@ const Variant& TDataSet::FieldValue(const TField* f) const {
 
 bool TDataSet::FieldCanModify(const TField* f) const {
   if (!Active() || f->FSlot < 0) return false;
-  if (f->FFieldKind != TFieldKind::fkData) return FCalculating && FActive == FCalcBuffer;
+  if (f->FFieldKind != TFieldKind::fkData) return CalcWritable(f);
   return !FCalculating && IsEditing(FState) && FActive == &FCurrent && !f->ReadOnly();
+}
+
+// Calculated values belong to OnCalcFields, and to handlers on the record being edited or
+// inserted; any other row would compute them afresh when read.
+bool TDataSet::CalcWritable(const TField* f) const {
+  if (FCalculating) return FActive == FCalcBuffer;
+  return f->FFieldKind == TFieldKind::fkCalculated && IsEditing(FState) && FActive == &FCurrent;
 }
 
 void TDataSet::SetFieldValue(TField* f, const Variant& v) {
   CheckActive();
   if (f->FSlot < 0) DatabaseError("Campo '" + f->FieldName() + "' no encontrado", this);
   if (f->FFieldKind != TFieldKind::fkData) {
-    // Calculated values belong to OnCalcFields; anything else would be overwritten anyway.
-    if (!FCalculating || FActive != FCalcBuffer)
-      DatabaseError("El campo '" + f->DisplayName() + "' no se puede modificar", this);
-    FCalcBuffer->Calc[f->FSlot] = f->Coerce(v);
+    if (!CalcWritable(f)) DatabaseError("El campo '" + f->DisplayName() + "' no se puede modificar", this);
+    if (FCalculating) {
+      FCalcBuffer->Calc[f->FSlot] = f->Coerce(v);
+      return;
+    }
+    // A handler's value on the record being typed shows until the next computing.
+    FCurrent.Calc[f->FSlot] = f->Coerce(v);
+    DataEvent(TDataEvent::deFieldChange, f);
     return;
   }
   if (FCalculating) DatabaseError(kCalculating, this);

@@ -111,6 +111,8 @@ public:
   void DisableControls();
   void EnableControls();
   bool ControlsDisabled() const { return FDisableCount > 0; }
+  // OnCalcFields is running: no data field can be written now.
+  bool Calculating() const { return FCalculating; }
   bool AutoCalcFields() const { return FAutoCalcFields; }
   void SetAutoCalcFields(bool v) { FAutoCalcFields = v; }
 
@@ -181,6 +183,7 @@ private:
   void SetFieldValue(TField* f, const Variant& v);
   Variant FieldOldValue(const TField* f) const;
   bool FieldCanModify(const TField* f) const;
+  bool CalcWritable(const TField* f) const;
   TFieldRefs FieldList(std::string_view names) const;  // "A;B", EDatabaseError for unknown names
   void CreateDefaultFields(const std::vector<TFieldDef>& columns);
   void DestroyDefaultFields();

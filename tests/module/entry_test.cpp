@@ -201,7 +201,7 @@ TEST_F(EntryTest, LoadFillsTheLoginContextAndCreatesTheFourObjectsInOrder) {
   // The screen's start-up.
   EXPECT_EQ(gStNombProg, u"VNmPelmo");
   EXPECT_EQ(gByParametro, 3);
-  EXPECT_EQ(gSmCodCont, -1);
+  EXPECT_EQ(gSmCodCont, 10);  // the first record's code, laid out as it was read
   EXPECT_EQ(DtmGnLibre->CodigoUsuario, kFixtureUser);
   EXPECT_EQ(FrmNmPelmo->VNtsCodEmpl->UsuarioNotas(), kFixtureUser);
   EXPECT_EQ(DtmGnLibre->NombrePrograma, "VNmPelmo");
@@ -227,8 +227,10 @@ TEST_F(EntryTest, TheBaseStartUpFindsTheProgramKeyParameterModeAndDataSourceSet)
   std::u16string prog;
   int modo = -1;
   bool enlazada = false;
+  int16_t clave = 0;
   Application->CreateForm(DtmNmPelmo);
   DtmNmPelmo->QryNmPelmo->BeforeOpen = [&](TDataSet* ds) {
+    clave = gSmCodCont;
     prog = gStNombProg;
     modo = gByParametro;
     enlazada = FrmNmPelmo && FrmNmPelmo->dtsFrm->DataSet() == ds;
@@ -238,6 +240,7 @@ TEST_F(EntryTest, TheBaseStartUpFindsTheProgramKeyParameterModeAndDataSourceSet)
   EXPECT_EQ(prog, u"VNmPelmo");
   EXPECT_EQ(modo, 3);
   EXPECT_TRUE(enlazada);
+  EXPECT_EQ(clave, -1);  // no layout yet: the first record is laid out whatever its code
 }
 
 TEST_F(EntryTest, AFailedStartUpEndsTheLoadAndKeepsWhatWasCreated) {
@@ -396,7 +399,7 @@ TEST_F(EntryTest, TheScreenHasItsControlsPlacesAndBindings) {
       {"dbchkCBChkDisFija", "DIS_FIJA", 8, 152, 97, 17, true}, {"Label10", "", 352, 166, 0, 0, false},
       {"DBEdit10", "VAL_CA10", 352, 180, 80, 22, false},       {"DBE10", "DtfNmbClaseNomina", 432, 180, 235, 22, false},
       {"VPF10", "", 668, 179, 24, 24, false},                   {"DBRGrp10", "VAL_CA10", 352, 166, 340, 37, false},
-      {"DBEdit1", "VAL_CAM1", 5, 19, 80, 22, false},           {"DBRGrp7", "VAL_CAM7", 5, 126, 341, 37, false},
+      {"DBEdit1", "VAL_CAM1", 5, 19, 80, 22, true},  // the first record's code has three slots           {"DBRGrp7", "VAL_CAM7", 5, 126, 341, 37, false},
   };
   for (const TCtl& c : controles) {
     auto* ctl = dynamic_cast<TControl*>(f->FindComponent(c.Nombre));
@@ -415,7 +418,7 @@ TEST_F(EntryTest, TheScreenHasItsControlsPlacesAndBindings) {
     EXPECT_EQ(campo, c.Campo) << c.Nombre;
   }
   EXPECT_EQ(f->Label10->Caption(), "VAL_CA10");
-  EXPECT_EQ(f->Label3->Caption(), "VAL_CAM3");
+  EXPECT_EQ(f->Label4->Caption(), "VAL_CAM4");
   EXPECT_EQ(f->VPF10->Destino()[0], "VAL_CA10");
   EXPECT_EQ(f->VPFNmNccon->Hint(), "Lupa de Ayuda  Contabilizaciones");
   EXPECT_EQ(f->DBEFecInic->Color(), RGB(233, 233, 233));
@@ -425,7 +428,9 @@ TEST_F(EntryTest, TheScreenHasItsControlsPlacesAndBindings) {
   EXPECT_EQ(f->DBGFrm->Columns()[14].FieldName(), "VAL_CA10");
   EXPECT_TRUE(f->DBGFrm->Columns()[18].ReadOnly());
   EXPECT_EQ(f->DBGFrm->Columns()[19].Color(), RGB(233, 233, 233));
-  EXPECT_FALSE(f->DBGFrm->Columns()[0].ReadOnly());
+  // Browsing: the accounting code is locked, the person is not.
+  EXPECT_TRUE(f->DBGFrm->Columns()[0].ReadOnly());
+  EXPECT_FALSE(f->DBGFrm->Columns()[2].ReadOnly());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -126,6 +127,21 @@ TEST(HostModule, EmbedsTheModuleScreenOnAFixtureDatabase) {
   for (QLineEdit* e : form->findChildren<QLineEdit*>()) texts << e->text();
   EXPECT_TRUE(texts.contains(QStringLiteral("C-01"))) << texts.join(QStringLiteral("|")).toStdString();
   EXPECT_TRUE(texts.contains(QStringLiteral("1001"))) << texts.join(QStringLiteral("|")).toStdString();
+  // Its code's three slots are laid out, and every code shows its name beside it.
+  for (const char* nombre : {"Sueldos", "Ana María", "Pérez Gómez", "E001", "1", "Nómina quincenal", "5",
+                             "101", "Gerencia general"})
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(nombre))) << nombre << ": " << texts.join(QStringLiteral("|")).toStdString();
+  QStringList titulos;
+  for (QLabel* l : form->findChildren<QLabel*>())
+    if (l->isVisible()) titulos << l->text();
+  for (const char* titulo : {"Clase de Nómina", "Dependencia", "Centro de Costo"})
+    EXPECT_TRUE(titulos.contains(QString::fromUtf8(titulo))) << titulo << ": " << titulos.join(QStringLiteral("|")).toStdString();
+  EXPECT_FALSE(titulos.contains(QStringLiteral("VAL_CAM4")));
+  {
+    const QPixmap names = QGuiApplication::primaryScreen()->grabWindow(0);
+    const QString file = ArtifactPath(QStringLiteral("host_names.png"));
+    EXPECT_TRUE(names.save(file, "PNG")) << file.toStdString();
+  }
 
   // Every widget stands where its control says, shows when it does.
   auto mismatches = [&] {
@@ -170,6 +186,7 @@ TEST(HostModule, EmbedsTheModuleScreenOnAFixtureDatabase) {
   }
   {
     // The third party's layout: the widgets follow the controls wherever the screen puts them.
+    // The type is chosen only for a new record.
     TBoxAnswerer boxes(QString(), true);
     auto* tipo = form->findChild<QGroupBox*>(QStringLiteral("DBRGTipTerc"));
     ASSERT_NE(tipo, nullptr);
@@ -177,7 +194,17 @@ TEST(HostModule, EmbedsTheModuleScreenOnAFixtureDatabase) {
     ASSERT_EQ(radios.size(), 2);
     QTest::mouseClick(radios[1], Qt::LeftButton);
     Settle(100);
+    EXPECT_TRUE(radios[0]->isChecked());
+    QTest::mouseClick(insert, Qt::LeftButton);
+    Settle(100);
+    QTest::mouseClick(radios[1], Qt::LeftButton);
+    Settle(100);
     EXPECT_TRUE(radios[1]->isChecked());
+    auto* tercero = form->findChild<QWidget*>(QStringLiteral("VPFldCOD_TERC"));
+    auto* contrato = form->findChild<QWidget*>(QStringLiteral("DBENroCont"));
+    ASSERT_TRUE(tercero && contrato);
+    EXPECT_TRUE(tercero->isVisible());
+    EXPECT_FALSE(contrato->isVisible());
     EXPECT_EQ(mismatches(), QStringList());
     QTest::mouseClick(cancel, Qt::LeftButton);
     Settle(100);
