@@ -2,6 +2,7 @@
 // The data module of the historical accounting distribution: the record dataset NM_PELMO and
 // the read-only datasets behind the record rules and the screen.
 #include <cstdint>
+#include <string>
 
 #include "components/SClientDataSet.h"
 #include "db/Fields.h"
@@ -161,6 +162,8 @@ private:
 
   void CreateComponents();
 
+  // TIP_CONT of the record's own accounting code; blank without one.
+  std::string TipoContabilizacion();
   // The next RMT_DIST of the login company, for a record being inserted.
   int32_t ObtConsecutivo();
   // The 100 % rule on the current record: raises above the bound, warns under 100.
