@@ -205,3 +205,15 @@ void TDtmNmPelmo::ObtDistProp() {
   // The bar keeps its range; the label shows the value itself.
   FrmNmPelmo->pbDistProp->SetPosition(valor);
 }
+
+// ---- report variables -----------------------------------------------------------------
+
+// Read at every call, so a report after a change of user or company shows the new values.
+void TDtmNmPelmo::frxRptNmPelmoGetValue(const std::string& VarName, Variant& Value) {
+  if (VarName == "gStDateFormat") Value = Variant(FormatSettings.ShortDateFormat);
+  if (VarName == "gSmCodEmpr") Value = Variant(Application->Tag());
+  if (VarName == "gStCodUsua") Value = Variant(DtmGnLibre->CodigoUsuario);
+  if (VarName == "gStNomProg") Value = Variant("VNmPelmo");
+}
+
+Variant TDtmNmPelmo::frxRptNmPelmoUserFunction(const std::string&, std::vector<Variant>&) { return Variant(); }

@@ -3,6 +3,7 @@
 
 #include "components/SDCOMConnection.h"
 #include "records/DNmPelmo.h"
+#include "records/RptNmPelmo.h"
 #include "vcl/Fixups.h"
 
 namespace {
@@ -354,4 +355,166 @@ void TDtmNmPelmo::CreateComponents() {
   QryGnEmpreNIT_EMPR = NewField<TFloatField>(QryGnEmpre, "NIT_EMPR");
   QryGnEmpreNIT_EMPR->SetRequired(true);
   QryGnEmprePAI_EMPR = NewField<TSmallintField>(QryGnEmpre, "PAI_EMPR");
+
+  CreateReportComponents();
+}
+
+// ---- the report frxRptNmPelmo ------------------------------------------------------------
+
+namespace {
+
+TfrxBand* NewBand(TfrxReportPage* page, TfrxBandKind kind, const char* name, double height) {
+  auto* b = new TfrxBand(page, kind);
+  b->SetName(name);
+  b->Height = height;
+  return b;
+}
+
+// A black Arial text of the given size and style.
+TfrxMemoView* NewMemo(TfrxBand* band, const char* name, double left, double top, double width, double height,
+                      int points, TFontStyles style, const char* text) {
+  auto* m = new TfrxMemoView(band);
+  m->SetName(name);
+  m->SetBounds(left, top, width, height);
+  m->Font.SetName("Arial");
+  m->Font.SetSize(points);
+  m->Font.SetStyle(style);
+  m->Font.SetColor(clBlack);
+  m->Text = text;
+  return m;
+}
+
+}  // namespace
+
+void TDtmNmPelmo::CreateReportComponents() {
+  frxDBGnEmpre = new TfrxDBDataset(this);
+  frxDBGnEmpre->SetName("frxDBGnEmpre");
+  frxDBGnEmpre->UserName = "QryGnEmpre";
+  frxDBGnEmpre->SetDataSet(QryGnEmpre);
+  frxDBNmPelmo = new TfrxDBDataset(this);
+  frxDBNmPelmo->SetName("frxDBNmPelmo");
+  frxDBNmPelmo->UserName = "QryNmPelmo";
+  frxDBNmPelmo->SetDataSet(QryNmPelmo);
+  frxDBNmNccdi = new TfrxDBDataset(this);
+  frxDBNmNccdi->SetName("frxDBNmNccdi");
+  frxDBNmNccdi->UserName = "QryNmNccdi";
+  frxDBNmNccdi->SetDataSet(QryNmNccdi);
+
+  frxPDFExport1 = new TfrxPDFExport(this);
+  frxPDFExport1->SetName("frxPDFExport1");
+  frxPDFExport1->Quality = 95;
+  frxPDFExport1->HTMLTags = true;
+  frxPDFExport1->Outline = false;
+  frxPDFExport1->Background = false;
+  frxPDFExport1->PrintOptimized = false;
+  frxPDFExport1->Transparency = false;
+  frxPDFExport1->PDFA = false;
+  frxPDFExport1->UseFileCache = true;
+  frxPDFExport1->ShowProgress = true;
+  frxPDFExport1->OverwritePrompt = false;
+  frxPDFExport1->Author = "CNmPelmo";
+  frxPDFExport1->Subject = "Exportación PDF del reporte";
+  frxPDFExport1->ProtectionFlags = ePrint | eModify | eCopy | eAnnot;
+  frxPDFExport1->HideToolbar = false;
+  frxPDFExport1->HideMenubar = false;
+  frxPDFExport1->HideWindowUI = false;
+  frxPDFExport1->FitWindow = false;
+  frxPDFExport1->CenterWindow = false;
+  frxPDFExport1->PrintScaling = false;
+
+  frxRptNmPelmo = new TfrxReport(this);
+  TfrxReport* r = frxRptNmPelmo;
+  r->SetName("frxRptNmPelmo");
+  r->PreviewOptions.AllowEdit = false;
+  r->PreviewOptions.Zoom = 1.0;
+  r->PreviewOptions.Buttons = pbPrint | pbLoad | pbSave | pbExport | pbZoom | pbFind | pbOutline | pbPageSetup |
+                              pbTools | pbNavigator | pbExportQuick;
+  r->PrintOptions.Printer = "Por defecto";
+  r->OnGetValue = [this](const std::string& VarName, Variant& Value) { frxRptNmPelmoGetValue(VarName, Value); };
+  r->OnUserFunction = [this](const std::string& MethodName, std::vector<Variant>& Params) {
+    return frxRptNmPelmoUserFunction(MethodName, Params);
+  };
+  r->AddDataSet(frxDBGnEmpre);
+  r->AddDataSet(frxDBNmPelmo);
+  r->AddDataSet(frxDBNmNccdi);
+
+  // Declared without values: the data module answers them.
+  r->Variables.AddCategory(" Globales");
+  r->Variables.Add("gStCodUsua");
+  r->Variables.Add("gStDateFormat");
+  r->Variables.Add("gStNomProg");
+  r->Variables.AddCategory(" Reporte");
+  r->Variables.Add("gSmCodEmpr");
+
+  for (const char* v : {"gStTipTerc", "gStNomCamp", "gStValCamp", "gStNombreEmpl", "gStContrato"})
+    r->ScriptVariables[v] = Variant("");
+
+  auto* page = new TfrxReportPage(r);
+  page->SetName("Page1");
+  page->PaperWidth = 215.9;
+  page->PaperHeight = 279.4;
+  page->Orientation = TfrxOrientation::poPortrait;
+  page->LeftMargin = page->RightMargin = page->TopMargin = page->BottomMargin = 10;
+
+  constexpr TFontStyles B = fsBold;
+
+  TfrxBand* header = NewBand(page, TfrxBandKind::PageHeader, "PageHeader1", 25);
+  header->Stretched = true;
+  auto* logo = new TfrxPictureView(header);
+  logo->SetName("PicBmpRepo");
+  logo->SetBounds(0, 0, 40, 25);
+  logo->DataSet = frxDBGnEmpre;
+  logo->DataField = "BMP_REPO";
+  logo->Center = true;
+  NewMemo(header, "MemNomEmpr", 40, 0, 120, 5, 10, B, "[QryGnEmpre.\"NOM_EMPR\"]")->StretchMode =
+      TfrxStretchMode::smMaxHeight;
+  NewMemo(header, "MemNitEmpr", 110, 8, 50, 4, 8, B, "NIT: [QryGnEmpre.\"NIT_EMPR\"]")->ShiftMode =
+      TfrxShiftMode::smWhenOverlapped;
+  TfrxMemoView* titulo = NewMemo(header, "MemTitulo", 40, 11.97, 120, 4, 8, B, "NOMINA - Distribución Interfaz Contable");
+  titulo->StretchMode = TfrxStretchMode::smMaxHeight;
+  titulo->ShiftMode = TfrxShiftMode::smWhenOverlapped;
+  NewMemo(header, "MemPagina", 170, 8, 26, 4, 6, B, "Página: [PAGE#]")->VAlign = TfrxVAlign::vaCenter;
+  NewMemo(header, "MemFecha", 170, 12, 26, 4, 6, B, "Fecha: [DATE]")->VAlign = TfrxVAlign::vaCenter;
+  NewMemo(header, "MemHora", 170, 16, 26, 4, 6, B, "Hora: [TIME]")->VAlign = TfrxVAlign::vaCenter;
+
+  TfrxBand* columns = NewBand(page, TfrxBandKind::ColumnHeader, "ColumnHeader1", 3);
+  auto* line = new TfrxLineView(columns);
+  line->SetName("LinColumnas");
+  line->SetBounds(0, 1, page->BandWidth(), 0);
+  line->FrameWidth = 2;
+  line->Color = clBlack;
+
+  TfrxBand* group = NewBand(page, TfrxBandKind::GroupHeader, "GroupHeader1", 5);
+  group->Condition = "QryNmPelmo.\"TIP_TERC\"";
+  group->OnBeforePrint = RptNmPelmo::GroupHeader1OnBeforePrint;
+  NewMemo(group, "MemTipoTercero", 1, 0, 25, 4, 8, B, "Tipo de Tercero:");
+  NewMemo(group, "MemTipTerc", 27, 0, 25, 4, 8, B, "[gStTipTerc]");
+
+  TfrxBand* master = NewBand(page, TfrxBandKind::MasterData, "MasterData1", 37);
+  master->DataSet = frxDBNmPelmo;
+  master->OnBeforePrint = RptNmPelmo::MasterData1OnBeforePrint;
+  NewMemo(master, "MemIdentificacion", 1, 1, 21, 4, 8, B, "Identificación:");
+  NewMemo(master, "MemCodEmpl", 23, 1, 17, 4, 8, 0, "[QryNmPelmo.\"COD_EMPL\"]");
+  NewMemo(master, "MemNombreEmpl", 41, 1, 58, 4, 8, 0, "[gStNombreEmpl]");
+  NewMemo(master, "MemContrato", 100, 1, 25, 4, 8, B, "[gStContrato]");
+  NewMemo(master, "MemNroCont", 126, 1, 6, 4, 8, 0, "[QryNmPelmo.\"NRO_CONT\"]");
+  NewMemo(master, "MemContabilizacion", 133, 1, 23, 4, 8, B, "Contabilización:");
+  NewMemo(master, "MemCodCont", 156, 1, 6, 4, 8, 0, "[QryNmPelmo.\"COD_CONT\"]");
+  NewMemo(master, "MemNmbContabiliz", 163, 1, 32, 4, 8, 0, "[QryNmPelmo.\"DtfNmbContabiliz\"]");
+  NewMemo(master, "MemNomCamp", 1, 6, 25, 4, 8, B, "[gStNomCamp]");
+  NewMemo(master, "MemValCamp", 27, 6, 72, 4, 8, 0, "[gStValCamp]");
+  NewMemo(master, "MemDistribucionFija", 1, 11, 25, 4, 8, B, "Distribución fija: ");
+  NewMemo(master, "MemDisFija", 27, 11, 25, 4, 8, 0, "[QryNmPelmo.\"DIS_FIJA\"]");
+
+  NewBand(page, TfrxBandKind::GroupFooter, "GroupFooter1", 1);
+
+  TfrxBand* summary = NewBand(page, TfrxBandKind::ReportSummary, "ReportSummary1", 10);
+  NewMemo(summary, "MemRegistros", 135, 3, 43, 4, 8, 0, "Número de Registros de Detalle:");
+  NewMemo(summary, "MemCuenta", 179, 3, 14, 4, 8, 0, "[COUNT(MasterData1)]");
+
+  TfrxBand* footer = NewBand(page, TfrxBandKind::PageFooter, "PageFooter1", 4);
+  NewMemo(footer, "MemPrograma", 0, 0, 40, 4, 8, 0, "Vardel: [gStNomProg]")->HAlign = TfrxHAlign::haRight;
+  NewMemo(footer, "MemUsuario", 60, 0, 50, 4, 8, 0, "Usuario: [gStCodUsua]");
+  NewMemo(footer, "MemCredito", 110, 0, 50, 4, 8, 0, "Nómina y Gestión Humana");
+  NewMemo(footer, "MemCreditoModulo", 160, 0, 36, 4, 8, fsItalic, "Distribución Contable");
 }

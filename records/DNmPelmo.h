@@ -4,8 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include <string>
+#include <vector>
+
 #include "components/SClientDataSet.h"
 #include "db/Fields.h"
+#include "report/PDFExport.h"
+#include "report/Report.h"
 #include "vcl/Forms.h"
 
 class TDtmNmPelmo : public TDataModule {
@@ -127,8 +132,17 @@ public:
   TFloatField* QryGnEmpreNIT_EMPR = nullptr;
   TSmallintField* QryGnEmprePAI_EMPR = nullptr;
 
-  // The report frxRptNmPelmo, its three dataset links and its PDF export go here, with
-  // frxRptNmPelmoGetValue and frxRptNmPelmoUserFunction bound to it.
+  // ---- the report -----------------------------------------------------------------------
+  TfrxReport* frxRptNmPelmo = nullptr;
+  TfrxDBDataset* frxDBGnEmpre = nullptr;
+  TfrxDBDataset* frxDBNmPelmo = nullptr;
+  TfrxDBDataset* frxDBNmNccdi = nullptr;
+  TfrxPDFExport* frxPDFExport1 = nullptr;
+
+  // The values of the report's variables.
+  void frxRptNmPelmoGetValue(const std::string& VarName, Variant& Value);
+  // The report registers no functions: nothing to answer.
+  Variant frxRptNmPelmoUserFunction(const std::string& MethodName, std::vector<Variant>& Params);
 
   // ---- handlers ------------------------------------------------------------------------
   void DataModuleCreate(TComponent* Sender);
@@ -161,6 +175,8 @@ private:
   friend struct TDtmNmPelmoAccess;  // the module's tests reach the private operations
 
   void CreateComponents();
+  // The report's definition, as the resource holds it (DNmPelmo.form.cpp).
+  void CreateReportComponents();
 
   // TIP_CONT of the record's own accounting code; blank without one.
   std::string TipoContabilizacion();

@@ -2,6 +2,8 @@
 
 #include "base/Ugnlibre.h"
 #include "base/Ugnnorma.h"
+#include "components/SDCOMConnection.h"
+#include "components/VInfoAyuda.h"
 #include "components/VNotas.h"
 #include "components/VPField.h"
 #include "components/VSDBQbe.h"
@@ -30,8 +32,40 @@ void TFrmNmPelmo::FormCreate(TComponent* Sender) {
   BxAsignarRptPreview({DtmNmPelmo});
 }
 
-// The report header and the information links come with the company change's own work.
-void TFrmNmPelmo::cmbEmpresaChange(TComponent* Sender) { TfrmFormaMaestro::cmbEmpresaChange(Sender); }
+// The company header for the report, then where the four related programs are and which
+// record fields key each of them.
+void TFrmNmPelmo::cmbEmpresaChange(TComponent* Sender) {
+  TfrmFormaMaestro::cmbEmpresaChange(Sender);
+  DtmNmPelmo->QryGnEmpre->Close();
+  DtmNmPelmo->QryGnEmpre->ParamByName("PSM_COD_EMPR")->SetAsSmallInt(Application->Tag());
+  DtmNmPelmo->QryGnEmpre->Open();
+
+  TStringList lista;  // freed whatever happens
+  Variant programas = VarArrayOf({Variant("\"VBiEmple\",\"VNmContr\",\"VGnTerce\",\"VNmNccon\"")});
+  // Goes to the server only: never shown, stored or logged.
+  const std::string usuario = gStCodiUsua + " " + gStPassUsua + " " + gStCodiEmpr + gStTipoUsuario;
+  Variant tipoUsuario(gStTipoUsuario);
+  Variant codigoUsuario(gStCodiUsua);
+  Variant respuesta;
+  DCOMCnction->CallMethod("BuscarPathProgramaArreglo",
+                          {TDispArg::ByRef(programas), TDispArg::ByVal(Variant(usuario)), TDispArg::ByRef(tipoUsuario),
+                           TDispArg::ByRef(codigoUsuario), TDispArg::ByRef(respuesta)});
+  // The login's own variables take what the server left in them.
+  gStTipoUsuario = tipoUsuario.AsString();
+  gStCodiUsua = codigoUsuario.AsString();
+
+  if (!respuesta.IsArray() || respuesta.ArrayLength() < 1 || respuesta[0].IsNull() || respuesta[0].IsArray())
+    throw EConvertError("La respuesta de BuscarPathProgramaArreglo no trae las rutas de los programas");
+  lista.SetCommaText(respuesta[0].AsString());
+  std::vector<Variant> rutas;
+  for (int i = 0; i < lista.Count(); ++i) rutas.push_back(Variant(lista[i]));
+
+  VInfoAyuda1->AsignarEventosMouseDown({LblCodEmpl, LblNroCont, LblCodTerc, LblCodCont}, VarArrayOf(std::move(rutas)));
+  VInfoAyuda1->CrearLlavesInformacion("cod_empl", "COD_EMPL", LblCodEmpl);
+  VInfoAyuda1->CrearLlavesInformacion("cod_empl;nro_cont", "COD_EMPL;NRO_CONT", LblNroCont);
+  VInfoAyuda1->CrearLlavesInformacion("cod_terc", "COD_EMPL", LblCodTerc);
+  VInfoAyuda1->CrearLlavesInformacion("COD_CONT", "COD_CONT", LblCodCont);
+}
 
 // The editing states and the grid's columns come with the editing work; the gauge is last.
 void TFrmNmPelmo::dtsFrmDataChange(TComponent* Sender, TField* Field) {

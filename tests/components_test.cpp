@@ -419,6 +419,11 @@ TEST_F(ComponentsGrid, CalculatedFieldsAreComputedOnlyForTheRowsShown) {
   ASSERT_EQ(Grid->Columns().Count(), 3);
   EXPECT_EQ(Grid->Columns()[0].Title(), "Identificación");
   EXPECT_EQ(Grid->Columns()[2].FieldName(), "DtfNombre");
+  // As wide as their text: a long name up to 25 characters, a code as its title when longer.
+  TWidgetSet& ws = Application->WidgetSet();
+  EXPECT_EQ(Grid->Columns()[1].Width(), ws.TextExtent(Grid->Font(), std::string(25, '0')).cx + 6);
+  EXPECT_EQ(Grid->Columns()[0].Width(), ws.TextExtent(Grid->Font(), "Identificación").cx + 6);
+  EXPECT_GT(Grid->Columns()[1].Width(), Grid->Columns()[0].Width());
 
   Calcs = 0;
   Paint();

@@ -338,7 +338,7 @@ TEST(Locate, OptionsAndKeys) {
   AddField<TStringField>(&root, ds, "NAME", 20);
   AddField<TIntegerField>(&root, ds, "CODE");
   AddField<TStringField>(&root, ds, "CITY", 10);
-  ds->SetRows({{"Bogotá", 10, "Norte"}, {"bogota", 20, "Sur"}, {"Barranquilla", 30, VarNull()}, {"Cali", 40, "Sur"}});
+  ds->SetRows({{"Bogotá", 10, "Norte"}, {"bogota", 20, "Sur"}, {"Barranquilla", 30, VarNull()}, {"Cali", 40, "Sur"}, {"ÑUÑOA", 50, "Este"}});
   ds->Open();
   struct Case {
     const char* fields;
@@ -349,7 +349,13 @@ TEST(Locate, OptionsAndKeys) {
   const std::vector<Case> cases = {
       {"NAME", "bogota", 0, 2},
       {"NAME", "BOGOTA", 0, 0},
-      {"NAME", "BOGOTA", loCaseInsensitive, 2},  // accents do not fold
+      {"NAME", "BOGOTA", loCaseInsensitive, 2},  // an accent is no case: á is not a
+      {"NAME", "BOGOTÁ", loCaseInsensitive, 1},  // but á is Á
+      {"NAME", "BOGOTÁ", 0, 0},
+      {"NAME", "ñu", loPartialKey | loCaseInsensitive, 5},
+      {"NAME", "ñu", loPartialKey, 0},
+      {"NAME", "nu", loPartialKey | loCaseInsensitive, 0},
+      {"NAME", "ñuñoa", loCaseInsensitive, 5},
       {"NAME", "Bar", 0, 0},
       {"NAME", "Bar", loPartialKey, 3},
       {"NAME", "bar", loPartialKey, 0},

@@ -184,13 +184,62 @@ TEST(RtlText, TrimRemovesBlanksAndControlsOnly) {
   EXPECT_EQ(Trim(" \t "), "");
 }
 
-TEST(RtlText, CaseHelpersTouchOnlyAscii) {
+TEST(RtlText, UpperAndLowerCaseTouchOnlyAsciiWhileComparisonsFoldEveryLetter) {
   EXPECT_EQ(UpperCase("ñandú abc"), "ñANDú ABC");
   EXPECT_EQ(LowerCase("ÑANDÚ ABC"), "ÑandÚ abc");
-  EXPECT_TRUE(SameText("Nm_Pelmo", "NM_PELMO"));
-  EXPECT_FALSE(SameText("ñ", "Ñ"));
-  EXPECT_LT(CompareText("abc", "ABD"), 0);
   EXPECT_GT(CompareStr("abc", "ABC"), 0);
+
+  struct Case {
+    std::string A, B;
+    int Order;  // CompareText's sign
+  };
+  const Case cases[] = {
+      {"Nm_Pelmo", "NM_PELMO", 0},
+      {"ñandú", "ÑANDÚ", 0},            // Latin-1
+      {"Peña Núñez", "PEÑA NÚÑEZ", 0},
+      {"ŁÓDŹ ŒUVRE", "łódź œuvre", 0},  // Latin Extended-A
+      {"ΣΊΣΥΦΟΣ", "σίσυφος", 0},        // Greek, the final sigma too
+      {"МОСКВА", "москва", 0},          // Cyrillic
+      {"\xE2\x84\xAA", "k", 0},         // the Kelvin sign folds to a shorter k
+      {"abc", "ABD", -1},
+      {"_", "a", 1},                    // ASCII still orders as upper case
+      {"Ñ", "O", 1},                    // beyond ASCII, by folded code point
+      {"á", "ab", 1},
+      {"ñ", "ñ ", -1},
+      {"\xFF", "\xFE", 1},              // broken bytes stay apart
+      {"\xC3", "\xC2", 1},
+      {"\xC3\xB1", "\xC3", -1},          // broken bytes order after every character
+  };
+  for (const Case& c : cases) {
+    const int got = CompareText(c.A, c.B);
+    EXPECT_EQ((got > 0) - (got < 0), c.Order) << c.A << " / " << c.B;
+    EXPECT_EQ(SameText(c.A, c.B), c.Order == 0) << c.A << " / " << c.B;
+    EXPECT_EQ(CompareText(c.B, c.A), -got) << c.A << " / " << c.B;
+  }
+}
+
+TEST(RtlText, StartsTextComparesCharacterByCharacterIgnoringCase) {
+  struct Case {
+    std::string Sub, Text;
+    bool Starts;
+  };
+  const Case cases[] = {
+      {"ñ", "Ñandú", true},
+      {"PEÑ", "peña", true},
+      {"á", "Álvarez", true},
+      {"k", "\xE2\x84\xAA" "elvin", true},  // a typed k against a longer Kelvin sign
+      {"\xE2\x84\xAA", "kilo", true},
+      {"", "lo que sea", true},
+      {"", "", true},
+      {"peña", "pen", false},
+      {"n", "ñandú", false},               // accents are not blanks to ignore
+      {"ab", "a", false},
+      {"\xFF", "\xFE", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StartsText(c.Sub, c.Text), c.Starts) << c.Sub << " / " << c.Text;
+}
+
+TEST(RtlText, QuotingAndReplacing) {
   EXPECT_EQ(QuotedStr("O'Brien"), "'O''Brien'");
   EXPECT_EQ(StringReplaceAll("a-b-c", "-", "--"), "a--b--c");
 }
@@ -391,11 +440,12 @@ TEST(RtlStringList, BadIndexRaisesAndLeavesTheListAlone) {
   EXPECT_EQ(l[2], "c");
 }
 
-TEST(RtlStringList, IndexOfIgnoresAsciiCaseAndFindsTheFirst) {
+TEST(RtlStringList, IndexOfIgnoresCaseAndFindsTheFirst) {
   TStringList l{"uno", "Dos", "DOS", "ñu"};
   EXPECT_EQ(l.IndexOf("DOS"), 1);
   EXPECT_EQ(l.IndexOf("dos"), 1);
-  EXPECT_EQ(l.IndexOf("ÑU"), -1);
+  EXPECT_EQ(l.IndexOf("ÑU"), 3);
+  EXPECT_EQ(l.IndexOf("NU"), -1);
   EXPECT_EQ(l.IndexOf("tres"), -1);
 }
 

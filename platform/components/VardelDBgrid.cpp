@@ -29,6 +29,28 @@ void TDBGridColumns::Clear() {
   FGrid->ColumnsChanged();
 }
 
+namespace {
+// A column made from a field is as wide as the field's usual text in the grid's font, or its
+// title: long texts up to 25 characters, so a few columns share the grid.
+int DefaultColumnWidth(const TVardelDBgrid* grid, const TField* f) {
+  int chars = 10;
+  switch (f->DataType()) {
+    case TFieldType::ftString: chars = std::clamp(f->Size(), 4, 25); break;
+    case TFieldType::ftSmallint: chars = 6; break;
+    case TFieldType::ftInteger: chars = 10; break;
+    case TFieldType::ftLargeint:
+    case TFieldType::ftFloat: chars = 12; break;
+    case TFieldType::ftDateTime: chars = 16; break;
+    case TFieldType::ftBoolean: chars = 5; break;
+    default: break;
+  }
+  TWidgetSet& ws = Application->WidgetSet();
+  const int text = ws.TextExtent(grid->Font(), std::string(static_cast<size_t>(chars), '0')).cx;
+  const int title = ws.TextExtent(grid->Font(), f->DisplayLabel()).cx;
+  return std::max(text, title) + 6;
+}
+}  // namespace
+
 void TDBGridColumns::BuildDefault(TDataSet* ds) {
   if (!FDefault) return;
   FItems.clear();
@@ -38,6 +60,7 @@ void TDBGridColumns::BuildDefault(TDataSet* ds) {
     if (!f->Visible()) continue;
     auto c = std::make_unique<TColumn>(FGrid);
     c->SetFieldName(f->FieldName());
+    c->SetWidth(DefaultColumnWidth(FGrid, f));
     FItems.push_back(std::move(c));
   }
 }

@@ -62,7 +62,7 @@ public:
   // ---- fields -----------------------------------------------------------------------
   int FieldCount() const { return static_cast<int>(FFields.size()); }
   TField* Fields(int i) const;
-  TField* FindField(std::string_view name) const;  // ASCII case-insensitive; nullptr when absent
+  TField* FindField(std::string_view name) const;  // case-insensitive; nullptr when absent
   TField* FieldByName(std::string_view name) const;  // EDatabaseError naming field and dataset
   // Columns of the last fetch.
   const std::vector<TFieldDef>& FieldDefs() const { return FFieldDefs; }

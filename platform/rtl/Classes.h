@@ -17,7 +17,7 @@ public:
   void Insert(int index, std::string s);
   void Delete(int index);
   void Clear();
-  int IndexOf(std::string_view s) const;  // ASCII case-insensitive, as the classic list
+  int IndexOf(std::string_view s) const;  // case-insensitive (SameText), as the classic list
   const std::string& operator[](int i) const;
   const std::string& Strings(int i) const { return (*this)[i]; }
   void SetStrings(int i, std::string s);

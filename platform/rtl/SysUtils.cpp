@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <locale.h>
 
 #include "Utf8Decode.h"
@@ -30,6 +31,53 @@ size_t ByteOffsetOf(std::string_view s, int64_t chars) {
   }
   return i;
 }
+
+struct TFoldPair {
+  char32_t From, To;
+};
+constexpr TFoldPair kCaseFold[] = {
+#include "CaseFold.inc"
+};
+
+// Unicode's simple case folding: one code point for another, so lengths in characters hold.
+char32_t FoldCase(char32_t cp) {
+  if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') ? cp - 'A' + 'a' : cp;
+  size_t lo = 0, hi = std::size(kCaseFold);
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (kCaseFold[mid].From < cp) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo < std::size(kCaseFold) && kCaseFold[lo].From == cp ? kCaseFold[lo].To : cp;
+}
+
+// Walks a text one comparison key at a time: the folded code point of each character, with
+// a..z ordered as A..Z (so ASCII sorts as it always has). Each byte of a broken sequence is
+// a key of its own above every code point, so different broken bytes never compare equal.
+class TFoldedKeys {
+public:
+  explicit TFoldedKeys(std::string_view s) : FText(s) {}
+  bool AtEnd() const { return FPos >= FText.size() && FPending == 0; }
+  uint32_t Next() {
+    if (FPending > 0) {
+      --FPending;
+      return 0x110000u + static_cast<unsigned char>(FText[FPos - 1 - FPending]);
+    }
+    const TUtf8Unit u = DecodeUtf8Unit(FText, FPos);
+    FPos += static_cast<size_t>(u.Bytes);
+    if (!u.Valid) {
+      FPending = u.Bytes - 1;
+      return 0x110000u + static_cast<unsigned char>(FText[FPos - u.Bytes]);
+    }
+    const char32_t f = FoldCase(u.CodePoint);
+    return (f >= 'a' && f <= 'z') ? f - 'a' + 'A' : f;
+  }
+
+private:
+  std::string_view FText;
+  size_t FPos = 0;
+  int FPending = 0;  // bytes of a broken sequence still to hand out
+};
 
 }  // namespace
 
@@ -68,18 +116,22 @@ int CompareStr(std::string_view a, std::string_view b) {
 }
 
 int CompareText(std::string_view a, std::string_view b) {
-  const size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(AsciiUpper(a[i]));
-    const auto y = static_cast<unsigned char>(AsciiUpper(b[i]));
-    if (x != y) return x < y ? -1 : 1;
+  TFoldedKeys x(a), y(b);
+  while (!x.AtEnd() && !y.AtEnd()) {
+    const uint32_t p = x.Next(), q = y.Next();
+    if (p != q) return p < q ? -1 : 1;
   }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
+  if (x.AtEnd() && y.AtEnd()) return 0;
+  return x.AtEnd() ? -1 : 1;
 }
 
 bool StartsText(std::string_view subText, std::string_view text) {
-  return text.size() >= subText.size() && CompareText(text.substr(0, subText.size()), subText) == 0;
+  // Character by character: a folded letter may take fewer bytes than the one typed.
+  TFoldedKeys sub(subText), t(text);
+  while (!sub.AtEnd()) {
+    if (t.AtEnd() || sub.Next() != t.Next()) return false;
+  }
+  return true;
 }
 
 int Length(std::string_view s) {

@@ -42,9 +42,12 @@ public:
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
-std::string UpperCase(std::string_view s);  // only a..z change
-std::string LowerCase(std::string_view s);  // only A..Z change
-bool SameText(std::string_view a, std::string_view b);  // ASCII case-insensitive
+// Only a..z (A..Z) change: SQL text is upper-cased with these, and identifiers compare so.
+std::string UpperCase(std::string_view s);
+std::string LowerCase(std::string_view s);
+// The case-insensitive comparisons fold the case of every Unicode letter (simple case
+// folding: "ñ" is "Ñ", "á" is "Á", "σ" is "Σ"); ASCII orders as upper case, as it always has.
+bool SameText(std::string_view a, std::string_view b);
 int CompareStr(std::string_view a, std::string_view b);
 int CompareText(std::string_view a, std::string_view b);
 // Whether text begins with subText, ignoring case as CompareText does.

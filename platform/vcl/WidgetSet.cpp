@@ -53,6 +53,8 @@ TSize TWidgetSet::TextExtent(const TFont& font, std::string_view text) {
   return {CodePoints(text) * charWidth, h + 2};
 }
 
+void TWidgetSet::ShowPreview(TfrxReport&) {}
+
 THeadlessPeer::THeadlessPeer(TControl* control) : FControl(control), FHandle(GNextHandle++) {}
 
 std::unique_ptr<TControlPeer> THeadlessWidgetSet::CreatePeer(TControl* control) {

@@ -13,6 +13,7 @@
 
 class TComponent;
 class TControl;
+class TfrxReport;
 
 // A native window id: an X11 window with the Qt widget set, a unique number headless.
 using HWND = std::uintptr_t;
@@ -61,6 +62,9 @@ public:
   virtual TSize TextExtent(const TFont& font, std::string_view text);
   // The work area forms are centred on.
   virtual TSize ScreenSize() const { return {1920, 1080}; }
+  // Shows a report's prepared pages in a preview window, from which the user prints and
+  // exports them. A widget set without one shows nothing.
+  virtual void ShowPreview(TfrxReport& report);
 };
 
 // The result of the default button of a set: OK, else Yes, else the first present.
@@ -100,7 +104,11 @@ public:
   int RunModal(TComponent* form) override;
   std::unique_ptr<TControlPeer> CreatePeer(TControl* control) override;
 
+  // Records the report whose preview was asked for; its prepared pages are what it shows.
+  void ShowPreview(TfrxReport& report) override { Previews.push_back(&report); }
+
   std::vector<TMessage> Messages;
+  std::vector<TfrxReport*> Previews;
   // Answer of the next message boxes, when set; otherwise the default button.
   std::function<int(const TMessage&)> MessageHandler;
   std::function<int(TComponent* form)> ModalHandler;
