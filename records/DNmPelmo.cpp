@@ -7,6 +7,7 @@
 #include "base/Ugnlibre.h"
 #include "rtl/SysUtils.h"
 #include "screen/UNmPelmo.h"
+#include "db/DBCtrls.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/StdCtrls.h"
 
@@ -56,35 +57,69 @@ void TDtmNmPelmo::DataModuleCreate(TComponent*) {
 // ---- record events --------------------------------------------------------------------
 
 void TDtmNmPelmo::QryNmPelmoNewRecord(TDataSet*) {
-  // Bound placeholder: defaults and the "A" stamp come with the record events.
+  QryNmPelmo->FieldByName("ACT_USUA")->SetAsString(DtmGnLibre->CodigoUsuario);
+  QryNmPelmo->FieldByName("ACT_HORA")->SetAsDateTime(Now());
+  QryNmPelmo->FieldByName("ACT_ESTA")->SetAsString("A");
+  QryNmPelmo->FieldByName("COD_EMPR")->SetAsInteger(Application->Tag());
+  QryNmPelmo->FieldByName("TIP_TERC")->SetAsString("E");
+  QryNmPelmo->FieldByName("DIS_FIJA")->SetAsString("N");
 }
 
 void TDtmNmPelmo::QryNmPelmoAfterInsert(TDataSet*) {
-  // Bound placeholder: the focus on the accounting code comes with the record events.
+  if (FrmNmPelmo->ScBFrm->Visible()) FrmNmPelmo->DBECodCont->SetFocus();
 }
 
 void TDtmNmPelmo::QryNmPelmoAfterEdit(TDataSet*) {
-  // Bound placeholder: the "M" stamp comes with the record events.
+  QryNmPelmo->FieldByName("ACT_USUA")->SetAsString(DtmGnLibre->CodigoUsuario);
+  QryNmPelmo->FieldByName("ACT_HORA")->SetAsDateTime(Now());
+  QryNmPelmo->FieldByName("ACT_ESTA")->SetAsString("M");
 }
 
 void TDtmNmPelmo::QryNmPelmoBeforePost(TDataSet*) {
-  // Bound placeholder: existence checks, numbering and the proportion rule come with the record events.
+  const std::string lsTipTerc = QryNmPelmo->FieldByName("TIP_TERC")->AsString();
+  TField* codEmpl = QryNmPelmo->FieldByName("COD_EMPL");
+  const double ldCodEmpl = codEmpl->IsNull() ? 0 : codEmpl->AsFloat();
+  if (lsTipTerc != "E") {
+    QryNmPelmo->FieldByName("NRO_CONT")->SetAsString(" ");
+    DtmGnLibre->ReConsultar(QryGnTerce, {Application->Tag(), ldCodEmpl});
+    if (QryGnTerce->IsEmpty()) throw Exception("Tercero No Existen en Base de Datos");
+  } else if (ldCodEmpl != 0 && TipoContabilizacion() == "C") {
+    DtmGnLibre->ReConsultar(QryNmContr,
+                            {Application->Tag(), ldCodEmpl, QryNmPelmo->FieldByName("NRO_CONT")->AsString()});
+    if (QryNmContr->IsEmpty()) throw Exception("Empleado y Nro. Contrato No Existen en Base de Datos");
+  }
+  if (QryNmPelmo->State() == TDataSetState::dsInsert)
+    QryNmPelmo->FieldByName("RMT_DIST")->SetAsInteger(ObtConsecutivo());
+  ValidarDistProp();
 }
 
-void TDtmNmPelmo::QryNmPelmoAfterCancel(TDataSet*) {
-  // Bound placeholder: the slot layout comes with the record events.
+std::string TDtmNmPelmo::TipoContabilizacion() {
+  // The record's own accounting code decides, not whatever row the names read last.
+  TField* codCont = QryNmPelmo->FieldByName("COD_CONT");
+  if (codCont->IsNull()) return "";
+  DtmGnLibre->ReConsultar(QryTipCont, {Application->Tag(), codCont->AsInteger()});
+  if (QryTipCont->IsEmpty()) return "";
+  return QryTipCont->FieldByName("TIP_CONT")->AsString();
 }
 
-void TDtmNmPelmo::QryNmPelmoBeforeRefresh(TDataSet*) {
-  // Bound placeholder: the slot layout comes with the record events.
-}
+void TDtmNmPelmo::QryNmPelmoAfterCancel(TDataSet*) { FrmNmPelmo->Asignar(); }
+
+void TDtmNmPelmo::QryNmPelmoBeforeRefresh(TDataSet*) { FrmNmPelmo->Asignar(); }
 
 void TDtmNmPelmo::QryNmPelmoAfterOpen(TDataSet*) {
-  // Bound placeholder: first record and slot layout come with the record events.
+  QryNmPelmo->First();
+  FrmNmPelmo->Asignar();
 }
 
 void TDtmNmPelmo::QryNmPelmoAfterScroll(TDataSet*) {
-  // Bound placeholder: employee or third party layout and slot layout come with the record events.
+  if (QryNmPelmo->FieldByName("TIP_TERC")->AsString() == "E") {
+    FrmNmPelmo->CambiarTipo(0);
+    FrmNmPelmo->ActivarCentrodeCosto(false);
+  } else {
+    FrmNmPelmo->CambiarTipo(1);
+    FrmNmPelmo->ActivarCentrodeCosto(true);
+  }
+  FrmNmPelmo->Asignar();
 }
 
 void TDtmNmPelmo::QryNmPelmoCalcFields(TDataSet*) {

@@ -187,6 +187,8 @@ private:
   // Whether the record being computed is an employee's ("E"); any other type is a third party.
   bool EsEmpleado() const;
 
+  // TIP_CONT of the record's own accounting code; blank without one.
+  std::string TipoContabilizacion();
   // The next RMT_DIST of the login company, for a record being inserted.
   int32_t ObtConsecutivo();
   // The 100 % rule on the current record: raises above the bound, warns under 100.

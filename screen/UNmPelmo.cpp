@@ -161,11 +161,58 @@ void TFrmNmPelmo::DBRGTipTercClick(TComponent*) {
   registro->FieldByName("DtfNmbDependen")->Clear();
 }
 
-// Bound now; the lookups of the record's keys come with the lookup dialog.
-void TFrmNmPelmo::VPFNmNcconClick(TComponent*) {}
-void TFrmNmPelmo::VPFNmNcconAssignSQL(TComponent*) {}
-void TFrmNmPelmo::VPFldCOD_EMPLClick(TComponent*) {}
-void TFrmNmPelmo::VPFldCOD_TERCClick(TComponent*) {}
+// ---- lookups of the record's keys ----
+
+void TFrmNmPelmo::VPFNmNcconClick(TComponent* Sender) {
+  VPFNmNcconAssignSQL(Sender);
+  AbrirCaptura(VPFNmNccon);
+}
+
+void TFrmNmPelmo::VPFNmNcconAssignSQL(TComponent*) {
+  VPFNmNccon->SQL().Clear();
+  VPFNmNccon->SQL().Add("SELECT COD_CONT, NOM_CONT");
+  VPFNmNccon->SQL().Add("FROM NM_NCCON");
+  VPFNmNccon->SQL().Add("WHERE COD_EMPR =" + IntToStr(Application->Tag()));
+}
+
+void TFrmNmPelmo::VPFldCOD_EMPLClick(TComponent*) {
+  TStringList lSlSQL;  // freed on every path
+  TField* codCont = DtmNmPelmo->QryNmPelmo->FieldByName("COD_CONT");
+  if (codCont->IsNull() || codCont->AsString().empty()) throw Exception("Debe seleccionar la contabilización");
+  SClientDataSet* tipCont = DtmNmPelmo->QryTipCont;
+  tipCont->Close();
+  tipCont->Params()[0].SetAsInteger(Application->Tag());
+  tipCont->Params()[1].SetAsInteger(codCont->AsInteger());
+  tipCont->Open();
+  if (tipCont->IsEmpty() || tipCont->FieldByName("TIP_CONT")->AsString().empty())
+    throw Exception("La contabilización seleccionada no tiene definido un tipo de contabilidad");
+  const std::string lsTipCont = tipCont->FieldByName("TIP_CONT")->AsString();
+  const std::string lsEmpresa = IntToStr(Application->Tag());
+  if (lsTipCont == "C") {
+    lSlSQL.Add("SELECT A.COD_EMPL, A.NOM_EMPL, A.APE_EMPL, B.NRO_CONT, A.COD_INTE");
+    lSlSQL.Add("FROM BI_EMPLE A, NM_CONTR B");
+    lSlSQL.Add("WHERE A.COD_EMPR = B.COD_EMPR");
+    lSlSQL.Add("  AND A.COD_EMPL = B.COD_EMPL");
+    lSlSQL.Add("  AND A.COD_EMPR = " + lsEmpresa);
+  }
+  if (lsTipCont == "P") {
+    lSlSQL.Add("SELECT DISTINCT A.COD_EMPL, A.NOM_EMPL, A.APE_EMPL, B.NRO_CONT, A.COD_INTE");
+    lSlSQL.Add("FROM BI_EMPLE A, NM_PREIN B");
+    lSlSQL.Add("WHERE A.COD_EMPR = B.COD_EMPR");
+    lSlSQL.Add("  AND A.COD_EMPL = B.COD_EMPL");
+    lSlSQL.Add("  AND A.COD_EMPR = " + lsEmpresa);
+  }
+  VPFldCOD_EMPL->SQL().Clear();
+  VPFldCOD_EMPL->SetSQL(lSlSQL);
+  AbrirCaptura(VPFldCOD_EMPL);
+}
+
+void TFrmNmPelmo::VPFldCOD_TERCClick(TComponent*) {
+  VPFldCOD_TERC->SQL().Clear();
+  VPFldCOD_TERC->SQL().Add("select cod_terc, nom_terc, ape_terc from gn_terce");
+  VPFldCOD_TERC->SQL().Add("where cod_empr = " + IntToStr(Application->Tag()));
+  AbrirCaptura(VPFldCOD_TERC);
+}
 
 // Any of the ten slot buttons: the button carries its own query and target column.
 void TFrmNmPelmo::VPF1Click(TComponent* Sender) { AbrirCaptura(dynamic_cast<TVPField*>(Sender)); }

@@ -387,14 +387,15 @@ TEST_F(EntryTest, TheScreenHasItsControlsPlacesAndBindings) {
     int L, T, W, H;     // W, H 0: not fixed
     bool Visible;
   } controles[] = {
+      // The first record is an employee's: the person's controls stand in the employee layout.
       {"DBRGTipTerc", "TIP_TERC", 6, 16, 179, 39, true},       {"DBECodCont", "COD_CONT", 189, 32, 64, 22, true},
       {"DBEDtfNmbContabiliz", "DtfNmbContabiliz", 252, 32, 244, 22, true},
       {"VPFNmNccon", "", 500, 30, 22, 22, true},                {"DBEdit11", "FEC_HIST", 536, 32, 81, 22, true},
-      {"DBENroCont", "NRO_CONT", 8, 73, 76, 22, true},         {"LblCodEmpl", "", 112, 58, 0, 0, false},
-      {"LblCodTerc", "", 93, 58, 0, 0, false},                 {"DBECodEmpl", "COD_EMPL", 109, 73, 64, 22, true},
-      {"DBEdtDtfNmbEmple", "DtfNmbEmple", 176, 74, 154, 22, true},
-      {"DBEdtDtfCodInte", "DtfCodInte", 484, 74, 40, 22, true}, {"VPFldCOD_TERC", "", 491, 73, 22, 22, true},
-      {"VPFldCOD_EMPL", "", 525, 73, 22, 22, true},             {"DBEPorDist", "POR_DIST", 553, 73, 64, 22, true},
+      {"DBENroCont", "NRO_CONT", 8, 73, 76, 22, true},         {"LblCodEmpl", "", 138, 58, 0, 0, true},
+      {"LblCodTerc", "", 93, 58, 0, 0, false},                 {"DBECodEmpl", "COD_EMPL", 138, 73, 64, 22, true},
+      {"DBEdtDtfNmbEmple", "DtfNmbEmple", 202, 74, 154, 22, true},
+      {"DBEdtDtfCodInte", "DtfCodInte", 484, 74, 40, 22, true}, {"VPFldCOD_TERC", "", 491, 73, 22, 22, false},
+      {"VPFldCOD_EMPL", "", 525, 73, 22, 22, true},             {"DBEPorDist", "POR_DIST", 592, 73, 64, 22, true},
       {"DBEFecInic", "", 8, 121, 100, 22, true},               {"pbDistProp", "", 227, 170, 417, 17, true},
       {"dbchkCBChkDisFija", "DIS_FIJA", 8, 152, 97, 17, true}, {"Label10", "", 352, 166, 0, 0, false},
       {"DBEdit10", "VAL_CA10", 352, 180, 80, 22, false},       {"DBE10", "DtfNmbClaseNomina", 432, 180, 235, 22, false},

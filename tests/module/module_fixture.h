@@ -11,6 +11,7 @@
 #include "components/SDCOMConnection.h"
 #include "fixture_db.h"
 #include "records/DNmPelmo.h"
+#include "screen/UNmPelmo.h"
 #include "vcl/Fixups.h"
 #include "vcl/Forms.h"
 
@@ -55,7 +56,7 @@ protected:
   TFixtureDb Db;
   TComponent Owner{nullptr};
   TDtmNmPelmo* Dtm = nullptr;
-  TTestFrmNmPelmo* Frm = nullptr;
+  TFrmNmPelmo* Frm = nullptr;
   int FixupsBefore = 0;  // pending references of trees other than this test's
 
   void SetUp() override {
@@ -69,11 +70,19 @@ protected:
     DtmNmPelmo = Dtm;
   }
   void TearDown() override {
+    FrmNmPelmo = nullptr;
     DtmNmPelmo = nullptr;
     DtmGnLibre = nullptr;
   }
-  TTestFrmNmPelmo* BuildScreen() {
-    Frm = Create<TTestFrmNmPelmo>(&Owner, Db.Login());
+  // The screen's tree, named FrmNmPelmo, on the fixture's server; not started, so the test
+  // opens what it reads. The record events lay out its controls.
+  TFrmNmPelmo* BuildScreen() {
+    Frm = new TFrmNmPelmo(&Owner);
+    Frm->DCOMCnction->SetServerGUID(kFixtureGuid);
+    Frm->DCOMCnction->SetServerName(kPelmoServerName);
+    Frm->DCOMCnction->SetLogin(Db.Login());
+    ResolveFixups(Frm);
+    FrmNmPelmo = Frm;
     return Frm;
   }
   // The screen built, the company list and the record dataset open, a new record in insert.

@@ -371,8 +371,9 @@ TEST_F(RecordsTest, DataModuleFreedBeforeTheScreenLeavesNothingPending) {
   delete Dtm;
   Dtm = nullptr;
   EXPECT_EQ(OwnPendingFixups(), 0);
-  BuildScreen();  // nothing left to assign into freed datasets
-  EXPECT_TRUE(Frm->Created());
+  // Nothing left to assign into freed datasets.
+  auto* otra = Create<TTestFrmNmPelmo>(&Owner, Db.Login());
+  EXPECT_TRUE(otra->Created());
 }
 
 TEST_F(RecordsTest, CompanyNameLooksUpTheScreensCompanyList) {

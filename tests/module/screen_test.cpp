@@ -315,6 +315,7 @@ TEST_F(TypeTest, TheTwoLayoutsSetOnlyTheirControls) {
 }
 
 TEST_F(TypeTest, TheCompanyParametersAreReadOnlyWhenClosedOrOfAnotherCompany) {
+  Dtm->QryNmParic->Close();  // the records' opening read them
   int* lecturas = Contar(Dtm->QryNmParic);
   Frm->ActivarCentrodeCosto(true);
   EXPECT_EQ(*lecturas, 0);
@@ -411,10 +412,11 @@ TEST_F(TypeTest, ATypeSwitchWhileInsertingClearsThePersonAndTheVisibleDependenci
   EXPECT_TRUE(Campo("VAL_CA10")->IsNull());
   EXPECT_EQ(Campo("VAL_CAM2")->AsString(), "1");
   EXPECT_TRUE(Frm->DBENroCont->Visible());
-  EXPECT_EQ(*lecturas, 1);
+  // The records' opening read the company's parameters already: nothing is read again.
+  EXPECT_EQ(*lecturas, 0);
   ASSERT_TRUE(Frm->DBRGTipTerc->UserSelect(1));
   ASSERT_TRUE(Frm->DBRGTipTerc->UserSelect(0));
-  EXPECT_EQ(*lecturas, 1);  // already holds the company's row
+  EXPECT_EQ(*lecturas, 0);
   EXPECT_TRUE(Messages().empty());
   Q->Cancel();
 }
