@@ -2,6 +2,7 @@
 
 #include "base/Ugnlibre.h"
 #include "base/Ugnnorma.h"
+#include "components/SClientDataSet.h"
 #include "components/SDCOMConnection.h"
 #include "components/VInfoAyuda.h"
 #include "components/VNotas.h"
@@ -80,9 +81,31 @@ void TFrmNmPelmo::VPFldCOD_EMPLClick(TComponent*) {}
 void TFrmNmPelmo::VPFldCOD_TERCClick(TComponent*) {}
 // Bound now; the slot lookups come with the slot layout.
 void TFrmNmPelmo::VPF1Click(TComponent*) {}
-// Bound now; printing comes with the report.
-void TFrmNmPelmo::BitBtnReporte(TComponent*) {}
-void TFrmNmPelmo::PrepararPgina1Click(TComponent*) {}
+void OrdenarReporte(TStringList& Lineas) {
+  const std::string texto = UpperCase(Lineas.Text());
+  const size_t p = texto.find("ORDER BY");
+  if (p == std::string::npos)
+    Lineas.Add("ORDER BY TIP_TERC, COD_CONT");
+  else
+    Lineas.SetText(texto.substr(0, p) + " ORDER BY TIP_TERC,COD_CONT");
+}
+
+// Print, preview and both menu entries. The ordering goes into the filter's base and the
+// filter is applied again on it: the records are re-read in the report's order before it walks
+// them, and a later filter still starts from all the company's records.
+void TFrmNmPelmo::BitBtnReporte(TComponent*) {
+  SClientDataSet* qry = DtmNmPelmo->QryNmPelmo;
+  // A record being typed goes first, as a company change does; refused, nothing prints.
+  if (qry->Active()) qry->CheckBrowseMode();
+  TStringList base;
+  base.SetText(DBQbe1->TextoBase());
+  OrdenarReporte(base);
+  DBQbe1->TomarTextoOriginal(base.Text());
+  DtmNmPelmo->frxRptNmPelmo->ShowReport(true);
+}
+
+// The paper and margins the report prints on.
+void TFrmNmPelmo::PrepararPgina1Click(TComponent*) { DtmNmPelmo->frxRptNmPelmo->PageSetup(); }
 
 // Called by the data module; their layouts come with the editing states and the slot layout.
 void TFrmNmPelmo::CambiarTipo(int16_t) {}

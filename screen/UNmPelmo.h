@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/FormaMaestro.h"
+#include "rtl/Classes.h"
 
 class TDBEdit;
 class TDBRadioGroup;
@@ -135,5 +136,7 @@ private:
 };
 
 extern TFrmNmPelmo* FrmNmPelmo;
+// The report's ordering written into query lines: by person type, then accounting code.
+void OrdenarReporte(TStringList& Lineas);
 // The accounting code whose slots are laid out; -1 when none is.
 extern int16_t gSmCodCont;
