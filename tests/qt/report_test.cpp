@@ -211,4 +211,45 @@ TEST_F(QtReportTest, WithoutAWindowTheReportGoesToTheHandlerInsteadOfThePreview)
   }
 }
 
+// The host prints the distribution from a script: the module loaded with the login, the report
+// of the records the screen opens with written to the file, and an exit code that tells.
+TEST(HostPdf, TheHostExportsTheReportToAFileAndTellsWhatFailed) {
+  TFixtureDb db;
+  const QString pdf = ArtifactPath(QStringLiteral("host_reporte.pdf"));
+  QFile::remove(pdf);
+  auto run = [&](const QString& clave, const QString& file) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // no display: the host needs none for this
+    env.insert(QStringLiteral("CNMPELMO_CLAVE"), clave);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(PELMO_BIN_DIR "/pelmo_host"),
+            {QStringLiteral("--servidor"), QString::fromStdString(db.Path), QStringLiteral("--usuario"),
+             QString::fromLatin1(kFixtureUser), QStringLiteral("--empresa"), QStringLiteral("1"), QStringLiteral("--pdf"),
+             file});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return std::make_pair(p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                          QString::fromUtf8(p.readAllStandardError()));
+  };
+  const auto [code, err] = run(QString::fromLatin1(kFixturePassword), pdf);
+  EXPECT_EQ(code, 0) << err.toStdString();
+  ASSERT_TRUE(QFile::exists(pdf)) << err.toStdString();
+  const QString text = Ejecutar(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+  for (const char* t : {"NOMINA - Distribución Interfaz Contable", "Empresa Uno S.A.", "Tipo de Tercero:", "Página: 1"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t;
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Número de Registros de Detalle:\\s+2\\b")))) << text.toStdString();
+
+  const auto [badCode, badErr] = run(QStringLiteral("clave equivocada 1"), ArtifactPath(QStringLiteral("host_no.pdf")));
+  EXPECT_NE(badCode, 0);
+  EXPECT_FALSE(QFile::exists(ArtifactPath(QStringLiteral("host_no.pdf"))));
+  EXPECT_EQ(badCode, 1);  // the host's own failure, not a crash on the way out
+  EXPECT_TRUE(badErr.contains(QStringLiteral("pelmo_host: "))) << badErr.toStdString();
+  EXPECT_FALSE(badErr.contains(QStringLiteral("ERROR: AddressSanitizer"))) << badErr.toStdString();
+
+  const auto [fileCode, fileErr] = run(QString::fromLatin1(kFixturePassword), QStringLiteral("/no/existe/r.pdf"));
+  EXPECT_EQ(fileCode, 1);
+  EXPECT_TRUE(fileErr.contains(QStringLiteral("No se pudo escribir el archivo PDF /no/existe/r.pdf"))) << fileErr.toStdString();
+}
+
 }  // namespace
