@@ -365,7 +365,7 @@ TQtPreview::TQtPreview(TfrxReport& report, QWidget* parent) : QDialog(parent), F
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(bar);
   layout->addLayout(body, 1);
-  resize(900, 700);
+  resize(1060, 760);
   Render();
 }
 

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QFile>
 #include <QImage>
+#include <QPrinter>
 #include <QProcess>
 #include <QSpinBox>
 #include <functional>
@@ -116,6 +117,16 @@ TEST_F(QtReportTest, ThePreviewShowsThePagesAtTheirSizeAndPagesZoomsAndFinds) {
     const TfrxPreparedObject* primero = p.Found();
     ASSERT_TRUE(p.Find("Tipo de Tercero"));
     EXPECT_NE(p.Found(), primero);
+    // The found text is marked on the page drawn.
+    const QImage marked = p.PagePixmap().toImage();
+    int yellow = 0;
+    for (int y = 0; y < marked.height(); y += 2)
+      for (int x = 0; x < marked.width(); x += 2) {
+        const QColor c = marked.pixelColor(x, y);
+        if (c.red() > 200 && c.green() > 180 && c.blue() < 120) ++yellow;
+      }
+    EXPECT_GT(yellow, 50);
+    p.grab().save(ArtifactPath(QStringLiteral("report_preview.png")));
     EXPECT_FALSE(p.Find("texto que no está"));
     EXPECT_FALSE(p.OutlineVisible());
   });
@@ -186,6 +197,47 @@ TEST_F(QtReportTest, ThePdfKeepsTheTextsTheMetadataAndThePicture) {
   EXPECT_EQ(page.size(), QSize(816, 1056));
   EXPECT_GT(DarkPixels(page, QRect(40, qRound(36 * 96 / 25.4) - 2, 700, 4)), 600);
   EXPECT_GT(DarkPixels(page, QRect(150, 38, 450, 20)), 100);  // company name and title
+}
+
+// Printing draws what the pages hold inside their margins inside the page set-up's, smaller
+// when it does not fit; a printer that writes a PDF file shows what a sheet gets.
+TEST_F(QtReportTest, PrintingFollowsThePageSetUpsPaperAndMargins) {
+  Lanzar([](TQtPreview&) {});
+  TfrxPrintOptions options = Rpt->PrintOptions;
+  const QString own = ArtifactPath(QStringLiteral("impreso_carta.pdf"));
+  const QString a4 = ArtifactPath(QStringLiteral("impreso_a4.pdf"));
+  for (const QString& file : {own, a4}) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    if (file == a4) {
+      options.PaperWidth = 297;
+      options.PaperHeight = 210;
+      options.Orientation = TfrxOrientation::poLandscape;
+      options.LeftMargin = options.RightMargin = options.TopMargin = options.BottomMargin = 15;
+    }
+    vqt::PrintPreparedPages(Rpt->PreparedPages(), options, printer, 2, 0);
+  }
+  // Until a set-up is made, each page on its own paper; the range asked for, page 2 alone.
+  const QString ownInfo = Ejecutar(QStringLiteral("pdfinfo"), {own});
+  EXPECT_TRUE(ownInfo.contains(QStringLiteral("612 x 792 pts (letter)"))) << ownInfo.toStdString();
+  EXPECT_TRUE(ownInfo.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << ownInfo.toStdString();
+  EXPECT_TRUE(Ejecutar(QStringLiteral("pdftotext"), {own, QStringLiteral("-")}).contains(QStringLiteral("Página: 2")));
+  const QString a4Info = Ejecutar(QStringLiteral("pdfinfo"), {a4});
+  EXPECT_TRUE(a4Info.contains(QStringLiteral("842 x 595 pts (A4)"))) << a4Info.toStdString();
+
+  // On the landscape sheet the page is made smaller to its height: 180 mm for 259.4, from the
+  // top margin of 15 mm; the column header's line lands at 15 + 26 * 180 / 259.4 mm.
+  const QString png = ArtifactPath(QStringLiteral("impreso_a4"));
+  Ejecutar(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("96"),
+                                       QStringLiteral("-singlefile"), a4, png});
+  const QImage sheet(png + QStringLiteral(".png"));
+  ASSERT_EQ(sheet.size(), QSize(1123, 794));
+  const double scale = 180.0 / 259.4;
+  const int lineY = qRound((15 + 26 * scale) * 96 / 25.4);
+  const int left = qRound(15 * 96 / 25.4), width = qRound(195.9 * scale * 96 / 25.4);
+  EXPECT_GT(DarkPixels(sheet, QRect(left + 5, lineY - 2, width - 10, 4)), width);
+  EXPECT_EQ(DarkPixels(sheet, QRect(left + width + 10, 0, 200, sheet.height())), 0);  // nothing beyond it
 }
 
 TEST_F(QtReportTest, WithoutAWindowTheReportGoesToTheHandlerInsteadOfThePreview) {
