@@ -438,7 +438,7 @@ TEST_F(ReportTest, SavedPreparedPagesOpenAgainAsTheyWere) {
   const TfrxPreparedPages& hechas = Rpt->PreparedPages();
   ASSERT_GT(hechas.Count(), 1);
 
-  const std::string path = TempPath("reporte.fp3");
+  const std::string path = TempPath("reporte.vrp");
   hechas.SaveToFile(path);
   TfrxPreparedPages leidas;
   leidas.LoadFromFile(path);
@@ -474,13 +474,13 @@ TEST_F(ReportTest, AFileThatIsNoSavedReportIsRefusedWithItsReason) {
   ASSERT_TRUE(Rpt->PrepareReport());
   const std::string bytes = Rpt->PreparedPages().SaveToBytes();
   TfrxPreparedPages pages;
-  pages.LoadFromBytes(bytes, "bueno.fp3");
+  pages.LoadFromBytes(bytes, "bueno.vrp");
   const std::string antes = pages.SaveToBytes();
 
   // Cut anywhere: incomplete, never read past its end; the pages shown stay.
   for (size_t n = 12; n < bytes.size(); n += n < 200 ? 1 : 37) {
-    EXPECT_EQ(Message([&] { pages.LoadFromBytes(std::string_view(bytes).substr(0, n), "corto.fp3"); }),
-              "El archivo corto.fp3 del reporte preparado está incompleto o dañado")
+    EXPECT_EQ(Message([&] { pages.LoadFromBytes(std::string_view(bytes).substr(0, n), "corto.vrp"); }),
+              "El archivo corto.vrp del reporte preparado está incompleto o dañado")
         << n;
   }
   EXPECT_EQ(pages.SaveToBytes(), antes);
@@ -494,17 +494,17 @@ TEST_F(ReportTest, AFileThatIsNoSavedReportIsRefusedWithItsReason) {
   struct TCaso {
     std::string Bytes, Error;
   } casos[] = {
-      {"%PDF-1.4\n%...", "El archivo otro.fp3 no es un reporte preparado"},
-      {"", "El archivo otro.fp3 no es un reporte preparado"},
-      {bytes.substr(0, 10), "El archivo otro.fp3 del reporte preparado está incompleto o dañado"},
-      {newer, "El archivo otro.fp3 es de una versión más nueva del reporte preparado (2); esta versión lee hasta la 1"},
-      {huge, "El archivo otro.fp3 del reporte preparado está incompleto o dañado"},
-      {garbage, "El archivo otro.fp3 del reporte preparado está incompleto o dañado"},
+      {"%PDF-1.4\n%...", "El archivo otro.vrp no es un reporte preparado"},
+      {"", "El archivo otro.vrp no es un reporte preparado"},
+      {bytes.substr(0, 10), "El archivo otro.vrp del reporte preparado está incompleto o dañado"},
+      {newer, "El archivo otro.vrp es de una versión más nueva del reporte preparado (2); esta versión lee hasta la 1"},
+      {huge, "El archivo otro.vrp del reporte preparado está incompleto o dañado"},
+      {garbage, "El archivo otro.vrp del reporte preparado está incompleto o dañado"},
   };
-  for (const TCaso& c : casos) EXPECT_EQ(Message([&] { pages.LoadFromBytes(c.Bytes, "otro.fp3"); }), c.Error);
+  for (const TCaso& c : casos) EXPECT_EQ(Message([&] { pages.LoadFromBytes(c.Bytes, "otro.vrp"); }), c.Error);
   EXPECT_EQ(pages.SaveToBytes(), antes);
 
-  const std::string missing = TempPath("no_existe.fp3");
+  const std::string missing = TempPath("no_existe.vrp");
   EXPECT_EQ(Message([&] { pages.LoadFromFile(missing); }), "No se pudo abrir el archivo " + missing);
 }
 

@@ -513,7 +513,7 @@ void TQtPreview::Print() {
 
 void TQtPreview::AskOpen() {
   const QString file = QFileDialog::getOpenFileName(this, QString::fromUtf8("Abrir reporte preparado"), QString(),
-                                                    QString::fromUtf8("Reporte preparado (*.fp3);;Todos (*)"));
+                                                    QString::fromUtf8("Reporte preparado (*.vrp);;Todos (*)"));
   if (file.isEmpty()) return;
   try {
     OpenFrom(U(file));
@@ -525,9 +525,9 @@ void TQtPreview::AskOpen() {
 void TQtPreview::AskSave() {
   // The file dialog asks before replacing a file.
   QString file = QFileDialog::getSaveFileName(this, QString::fromUtf8("Guardar reporte preparado"), QString(),
-                                              QString::fromUtf8("Reporte preparado (*.fp3)"));
+                                              QString::fromUtf8("Reporte preparado (*.vrp)"));
   if (file.isEmpty()) return;
-  if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".fp3");
+  if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".vrp");
   try {
     SaveTo(U(file));
   } catch (const std::exception& e) {

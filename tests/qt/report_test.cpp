@@ -133,8 +133,8 @@ TEST_F(QtReportTest, ThePreviewShowsThePagesAtTheirSizeAndPagesZoomsAndFinds) {
 }
 
 TEST_F(QtReportTest, ASavedReportOpensAgainWithTheSamePagesAndABadFileIsRefused) {
-  const std::string path = ArtifactPath(QStringLiteral("reporte.fp3")).toStdString();
-  const std::string cut = ArtifactPath(QStringLiteral("reporte_corto.fp3")).toStdString();
+  const std::string path = ArtifactPath(QStringLiteral("reporte.vrp")).toStdString();
+  const std::string cut = ArtifactPath(QStringLiteral("reporte_corto.vrp")).toStdString();
   Lanzar([&](TQtPreview& p) {
     p.SaveTo(path);
     const std::string saved = p.Pages().SaveToBytes();
