@@ -413,7 +413,7 @@ void TDtmNmPelmo::CreateReportComponents() {
   frxPDFExport1->ShowProgress = true;
   frxPDFExport1->OverwritePrompt = false;
   frxPDFExport1->Author = "CNmPelmo";
-  frxPDFExport1->Subject = "Exportación PDF del reporte";
+  frxPDFExport1->Subject = "CNmPelmo PDF export";
   frxPDFExport1->ProtectionFlags = ePrint | eModify | eCopy | eAnnot;
   frxPDFExport1->HideToolbar = false;
   frxPDFExport1->HideMenubar = false;

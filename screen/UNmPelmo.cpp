@@ -2,6 +2,7 @@
 
 #include "base/Ugnlibre.h"
 #include "base/Ugnnorma.h"
+#include "components/SClientDataSet.h"
 #include "components/SDCOMConnection.h"
 #include "components/VInfoAyuda.h"
 #include "components/VNotas.h"
@@ -217,9 +218,34 @@ void TFrmNmPelmo::VPFldCOD_TERCClick(TComponent*) {
 // Any of the ten slot buttons: the button carries its own query and target column.
 void TFrmNmPelmo::VPF1Click(TComponent* Sender) { AbrirCaptura(dynamic_cast<TVPField*>(Sender)); }
 
-// Bound now; printing comes with the report.
-void TFrmNmPelmo::BitBtnReporte(TComponent*) {}
-void TFrmNmPelmo::PrepararPgina1Click(TComponent*) {}
+
+// ---- report launch ----
+
+void OrdenarReporte(TStringList& Lineas) {
+  const std::string texto = UpperCase(Lineas.Text());
+  const size_t p = texto.find("ORDER BY");
+  if (p == std::string::npos)
+    Lineas.Add("ORDER BY TIP_TERC, COD_CONT");
+  else
+    Lineas.SetText(texto.substr(0, p) + " ORDER BY TIP_TERC,COD_CONT");
+}
+
+// Print, preview and both menu entries. The ordering goes into the filter's base and the
+// filter is applied again on it: the records are re-read in the report's order before it walks
+// them, and a later filter still starts from all the company's records.
+void TFrmNmPelmo::BitBtnReporte(TComponent*) {
+  SClientDataSet* qry = DtmNmPelmo->QryNmPelmo;
+  // A record being typed goes first, as a company change does; refused, nothing prints.
+  if (qry->Active()) qry->CheckBrowseMode();
+  TStringList base;
+  base.SetText(DBQbe1->TextoBase());
+  OrdenarReporte(base);
+  DBQbe1->TomarTextoOriginal(base.Text());
+  DtmNmPelmo->frxRptNmPelmo->ShowReport(true);
+}
+
+// The paper and margins the report prints on.
+void TFrmNmPelmo::PrepararPgina1Click(TComponent*) { DtmNmPelmo->frxRptNmPelmo->PageSetup(); }
 
 // ---- employee or third party ----------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/FormaMaestro.h"
+#include "rtl/Classes.h"
 
 class TDBEdit;
 class TDBRadioGroup;
@@ -140,6 +141,8 @@ private:
 };
 
 extern TFrmNmPelmo* FrmNmPelmo;
+// The report's ordering written into query lines: by person type, then accounting code.
+void OrdenarReporte(TStringList& Lineas);
 // The accounting code whose slots are laid out; -1 when none is.
 extern int16_t gSmCodCont;
 // The company the slots were laid out for: their kinds and lookup queries belong to it. None

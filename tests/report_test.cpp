@@ -1,7 +1,11 @@
 // The band-report engine: what the prepared pages hold for a definition over in-memory data.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <functional>
 
 #include "db/DataSource.h"
 #include "db/Fields.h"
@@ -398,6 +402,110 @@ TEST(ReportExports, ExportComponentsAreListedWhileTheyExist) {
     EXPECT_EQ(pdf->DefaultExt(), ".pdf");
   }
   EXPECT_EQ(ExportFilters().size(), antes);
+}
+
+}  // namespace
+
+namespace {
+
+std::string TempPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name)).string();
+}
+
+std::string Message(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EfrxError& e) {
+    return e.Message();
+  }
+  return "(sin error)";
+}
+
+TEST_F(ReportTest, SavedPreparedPagesOpenAgainAsTheyWere) {
+  auto* logo = new TfrxPictureView(Header);
+  logo->SetName("Logo");
+  logo->SetBounds(0, 0, 40, 20);
+  logo->DataSet = LinkEmpresa;
+  logo->DataField = "LOGO";
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x8a\0\0\0\x30\x08\x06\0\0\0", 29);
+  Empresa->Close();
+  Empresa->SetRows({{"Compañía Ñandú", Variant(TBlob{png})}});
+  Empresa->Open();
+  Page->LeftMargin = 12.5;
+  Page->Orientation = TfrxOrientation::poLandscape;
+  Filas(std::string(30, 'E') + "TT");
+  ASSERT_TRUE(Rpt->PrepareReport());
+  const TfrxPreparedPages& hechas = Rpt->PreparedPages();
+  ASSERT_GT(hechas.Count(), 1);
+
+  const std::string path = TempPath("reporte.vrp");
+  hechas.SaveToFile(path);
+  TfrxPreparedPages leidas;
+  leidas.LoadFromFile(path);
+  ASSERT_EQ(leidas.Count(), hechas.Count());
+  EXPECT_EQ(leidas.SaveToBytes(), hechas.SaveToBytes());
+  for (int i = 0; i < hechas.Count(); ++i) {
+    const TfrxPreparedPage &a = hechas.Page(i), &b = leidas.Page(i);
+    EXPECT_EQ(b.PaperWidth, a.PaperWidth);
+    EXPECT_EQ(b.LeftMargin, 12.5);
+    EXPECT_EQ(b.Orientation, TfrxOrientation::poLandscape);
+    ASSERT_EQ(b.Bands.size(), a.Bands.size());
+    for (size_t k = 0; k < a.Bands.size(); ++k) {
+      EXPECT_EQ(b.Bands[k].Name, a.Bands[k].Name);
+      EXPECT_EQ(b.Bands[k].Top, a.Bands[k].Top);
+      ASSERT_EQ(b.Bands[k].Objects.size(), a.Bands[k].Objects.size());
+      for (size_t j = 0; j < a.Bands[k].Objects.size(); ++j) {
+        const TfrxPreparedObject &x = a.Bands[k].Objects[j], &y = b.Bands[k].Objects[j];
+        EXPECT_EQ(y.Text, x.Text);
+        EXPECT_EQ(y.Lines, x.Lines);
+        EXPECT_TRUE(y.Font == x.Font);
+        EXPECT_EQ(y.Left, x.Left);
+        EXPECT_EQ(y.Picture.Bytes(), x.Picture.Bytes());
+        EXPECT_EQ(y.LineWidth, x.LineWidth);
+      }
+    }
+  }
+  EXPECT_EQ(leidas.Page(0).Bands[0].TextOf("PageHeader1Nombre"), "Compañía Ñandú");
+  std::filesystem::remove(path);
+}
+
+TEST_F(ReportTest, AFileThatIsNoSavedReportIsRefusedWithItsReason) {
+  Filas("EETE");
+  ASSERT_TRUE(Rpt->PrepareReport());
+  const std::string bytes = Rpt->PreparedPages().SaveToBytes();
+  TfrxPreparedPages pages;
+  pages.LoadFromBytes(bytes, "bueno.vrp");
+  const std::string antes = pages.SaveToBytes();
+
+  // Cut anywhere: incomplete, never read past its end; the pages shown stay.
+  for (size_t n = 12; n < bytes.size(); n += n < 200 ? 1 : 37) {
+    EXPECT_EQ(Message([&] { pages.LoadFromBytes(std::string_view(bytes).substr(0, n), "corto.vrp"); }),
+              "El archivo corto.vrp del reporte preparado está incompleto o dañado")
+        << n;
+  }
+  EXPECT_EQ(pages.SaveToBytes(), antes);
+
+  std::string newer = bytes;
+  newer[8] = 2;
+  std::string huge = bytes;
+  huge[12] = huge[13] = huge[14] = huge[15] = '\xFF';  // a page count no file can hold
+  std::string garbage = bytes;
+  garbage += "x";
+  struct TCaso {
+    std::string Bytes, Error;
+  } casos[] = {
+      {"%PDF-1.4\n%...", "El archivo otro.vrp no es un reporte preparado"},
+      {"", "El archivo otro.vrp no es un reporte preparado"},
+      {bytes.substr(0, 10), "El archivo otro.vrp del reporte preparado está incompleto o dañado"},
+      {newer, "El archivo otro.vrp es de una versión más nueva del reporte preparado (2); esta versión lee hasta la 1"},
+      {huge, "El archivo otro.vrp del reporte preparado está incompleto o dañado"},
+      {garbage, "El archivo otro.vrp del reporte preparado está incompleto o dañado"},
+  };
+  for (const TCaso& c : casos) EXPECT_EQ(Message([&] { pages.LoadFromBytes(c.Bytes, "otro.vrp"); }), c.Error);
+  EXPECT_EQ(pages.SaveToBytes(), antes);
+
+  const std::string missing = TempPath("no_existe.vrp");
+  EXPECT_EQ(Message([&] { pages.LoadFromFile(missing); }), "No se pudo abrir el archivo " + missing);
 }
 
 }  // namespace

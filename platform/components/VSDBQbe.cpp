@@ -360,18 +360,35 @@ void TVSDBQbe::Inicializar(bool abrir) {
   if (abrir) Vquery("");
 }
 
-bool TVSDBQbe::TieneWhere() const {
-  const std::string text = FDataset && FDataset->CommandText() != FApplied ? FDataset->CommandText() : FOriginal;
-  return HasWhere(text);
+std::string TVSDBQbe::TextoBase() const {
+  return FDataset && FDataset->CommandText() != FApplied ? FDataset->CommandText() : FOriginal;
 }
 
+bool TVSDBQbe::TieneWhere() const { return HasWhere(TextoBase()); }
+
 void TVSDBQbe::Vquery(std::string_view condicion) { Consultar({std::string(condicion), {}}); }
+
+void TVSDBQbe::TomarTextoOriginal(std::string_view texto) {
+  if (!FDataset) throw EDatabaseError("El botón de consulta " + Name() + " no tiene un conjunto de datos");
+  // Someone else's text holds none of this button's criteria.
+  std::vector<TQbeCriterio> criterios = FDataset->CommandText() == FApplied ? FAplicados : std::vector<TQbeCriterio>();
+  TStringList lineas;
+  lineas.SetText(texto);
+  FOriginal = lineas.TextWith("\r\n");  // as the dataset gives its text back
+  FApplied = FDataset->CommandText();
+  // Worked out before the dataset closes, while its fields are there.
+  const TQbeCondicion condicion = Condicion(criterios);
+  Consultar(condicion);
+  FAplicados = std::move(criterios);
+}
 
 void TVSDBQbe::Consultar(const TQbeCondicion& condicion) {
   if (!FDataset) throw EDatabaseError("El botón de consulta " + Name() + " no tiene un conjunto de datos");
   // Closing would drop a record being typed: it is posted first, and a refusal stops here.
   const bool activo = FDataset->Active();
   if (activo) FDataset->CheckBrowseMode();
+  const std::vector<TQbeCriterio> aplicadosAntes = FAplicados;
+  FAplicados.clear();
   SyncOriginal();
   const std::string textoAntes = FDataset->CommandText();
   const std::string aplicadoAntes = FApplied;
@@ -386,6 +403,7 @@ void TVSDBQbe::Consultar(const TQbeCondicion& condicion) {
     FDataset->SetCommandText(textoAntes);
     FDataset->Params().AssignValues(valoresAntes);
     FApplied = aplicadoAntes;
+    FAplicados = aplicadosAntes;
     if (activo) {
       FDataset->Open();
       if (registroAntes > 0 && registroAntes <= FDataset->RecordCount()) FDataset->SetRecNo(registroAntes);
@@ -415,7 +433,7 @@ void TVSDBQbe::Abrir(const TQbeCondicion& condicion) {
 
 TQbeCondicion TVSDBQbe::Condicion(const std::vector<TQbeCriterio>& criterios) const {
   if (!FDataset) throw EDatabaseError("El botón de consulta " + Name() + " no tiene un conjunto de datos");
-  const std::string base = FDataset->CommandText() != FApplied ? FDataset->CommandText() : FOriginal;
+  const std::string base = TextoBase();
   const std::map<std::string, std::string> columns = SelectColumns(base);
   // Markers of our own that the query's own parameters do not use.
   TParams own;
@@ -521,6 +539,7 @@ void TVSDBQbe::Click() {
   if (dlg->ShowModal() == mrOk) {
     FUltimos = dlg->Criterios();
     Consultar(dlg->Condicion());
+    FAplicados = FUltimos;
   }
   TSpeedButton::Click();
 }
@@ -531,5 +550,6 @@ void TVSDBQbe::Notification(TComponent* AComponent, TOperation Operation) {
     FDataset = nullptr;
     FOriginal.clear();
     FApplied.clear();
+    FAplicados.clear();
   }
 }

@@ -100,6 +100,11 @@ public:
   void Consultar(const TQbeCondicion& condicion);
   // The query text every condition extends.
   const std::string& TextoOriginal() const { return FOriginal; }
+  // The text the next condition would extend: the dataset's own when someone else replaced it.
+  std::string TextoBase() const;
+  // Takes texto as the base every condition extends and opens the dataset on it with the
+  // criteria applied now (those of the last accepted dialog, none after Vquery or Inicializar).
+  void TomarTextoOriginal(std::string_view texto);
   // Whether that text has a WHERE of its own.
   bool TieneWhere() const;
   // What the user entered at the last accepted dialog; the next one starts from it.
@@ -128,6 +133,7 @@ private:
   std::string FOriginal;
   std::string FApplied;  // the text this button gave the dataset last
   std::vector<TQbeCriterio> FUltimos;
+  std::vector<TQbeCriterio> FAplicados;  // the criteria the dataset's text holds now
   bool FSQLUpperCase = false;
   std::string FFormatoFecha;
   bool FUsarFormatoFecha = false;

@@ -9,6 +9,7 @@
 
 #include "components/VardelDBgrid.h"
 #include "qt/QtPeer.h"
+#include "qt/QtReport.h"
 #include "vcl/Forms.h"
 
 namespace vqt {
@@ -87,6 +88,9 @@ public:
     QFontMetrics fm(ToQFont(font));
     return {fm.horizontalAdvance(Q(std::string(text))), fm.height()};
   }
+
+  void ShowPreview(TfrxReport& report) override { ShowReportPreview(report); }
+  bool PageSetup(TfrxReport& report) override { return ReportPageSetup(report); }
 
   TSize ScreenSize() const override {
     QScreen* s = QGuiApplication::primaryScreen();

@@ -3,9 +3,10 @@
 #include <algorithm>
 
 namespace {
+// Never destroyed: export components owned by the application object go after the statics.
 std::vector<TfrxCustomExportFilter*>& Filters() {
-  static std::vector<TfrxCustomExportFilter*> filters;
-  return filters;
+  static auto* filters = new std::vector<TfrxCustomExportFilter*>;
+  return *filters;
 }
 }  // namespace
 

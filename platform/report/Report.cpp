@@ -273,6 +273,10 @@ void TfrxEngine::StartPage() {
   FPage->PaperWidth = PaperWidth();
   FPage->PaperHeight = PaperHeight();
   FPage->Orientation = P.Orientation;
+  FPage->LeftMargin = P.LeftMargin;
+  FPage->TopMargin = P.TopMargin;
+  FPage->RightMargin = P.RightMargin;
+  FPage->BottomMargin = P.BottomMargin;
   ++R.FPageNo;
   FCurY = P.TopMargin;
   for (TfrxBandKind kind : {TfrxBandKind::PageHeader, TfrxBandKind::ColumnHeader})
@@ -646,3 +650,5 @@ void TfrxReport::ShowReport(bool ClearLastReport) {
 }
 
 void TfrxReport::ShowPreparedReport() { Application->WidgetSet().ShowPreview(*this); }
+
+bool TfrxReport::PageSetup() { return Application->WidgetSet().PageSetup(*this); }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rtl/SysUtils.h"
@@ -223,6 +224,7 @@ struct TfrxPreparedBand {
 struct TfrxPreparedPage {
   double PaperWidth = 0, PaperHeight = 0;
   TfrxOrientation Orientation = TfrxOrientation::poPortrait;
+  double LeftMargin = 0, TopMargin = 0, RightMargin = 0, BottomMargin = 0;  // of its definition
   std::vector<TfrxPreparedBand> Bands;  // in the order they printed
 };
 
@@ -233,6 +235,15 @@ public:
   const std::vector<TfrxPreparedPage>& Pages() const { return FPages; }
   void Clear() { FPages.clear(); }
   bool Empty() const { return FPages.empty(); }
+
+  // The pages in a file of our own: a mark, a format version, then the pages. Reading a file
+  // that is not one, comes from a newer version or is cut short raises EfrxError with the
+  // reason and leaves the pages as they were.
+  static constexpr uint32_t FileVersion = 1;
+  void SaveToFile(const std::string& path) const;
+  void LoadFromFile(const std::string& path);
+  std::string SaveToBytes() const;
+  void LoadFromBytes(std::string_view bytes, const std::string& fileName);
 
 private:
   friend class TfrxReport;
@@ -257,6 +268,12 @@ struct TfrxPreviewOptions {
 struct TfrxPrintOptions {
   std::string Printer = "Por defecto";  // the system's default printer
   int Copies = 1;
+  // The page set-up: the sheet printed on and its margins, in millimetres. Until one is made
+  // (PaperWidth 0) each page prints on its own paper; otherwise what lies inside a page's
+  // margins goes inside these, made smaller when it does not fit.
+  double PaperWidth = 0, PaperHeight = 0;
+  TfrxOrientation Orientation = TfrxOrientation::poPortrait;
+  double LeftMargin = 10, TopMargin = 10, RightMargin = 10, BottomMargin = 10;
 };
 
 class TfrxReport : public TComponent {
@@ -288,6 +305,8 @@ public:
   // Prepares, then shows the prepared pages in the widget set's preview.
   void ShowReport(bool ClearLastReport = true);
   void ShowPreparedReport();
+  // The widget set's page set-up for printing; answers whether the user accepted it.
+  bool PageSetup();
   const TfrxPreparedPages& PreparedPages() const { return FPrepared; }
 
   // An expression's value now, as a text object would read it (without the brackets).

@@ -65,6 +65,9 @@ public:
   // Shows a report's prepared pages in a preview window, from which the user prints and
   // exports them. A widget set without one shows nothing.
   virtual void ShowPreview(TfrxReport& report);
+  // Asks the paper and margins a report prints on (its PrintOptions); answers whether the
+  // user accepted. A widget set without the dialog asks nothing.
+  virtual bool PageSetup(TfrxReport&) { return false; }
 };
 
 // The result of the default button of a set: OK, else Yes, else the first present.
@@ -106,9 +109,16 @@ public:
 
   // Records the report whose preview was asked for; its prepared pages are what it shows.
   void ShowPreview(TfrxReport& report) override { Previews.push_back(&report); }
+  // Records the report whose page set-up was asked for; answers PageSetupResult.
+  bool PageSetup(TfrxReport& report) override {
+    PageSetups.push_back(&report);
+    return PageSetupResult;
+  }
 
   std::vector<TMessage> Messages;
   std::vector<TfrxReport*> Previews;
+  std::vector<TfrxReport*> PageSetups;
+  bool PageSetupResult = false;
   // Answer of the next message boxes, when set; otherwise the default button.
   std::function<int(const TMessage&)> MessageHandler;
   std::function<int(TComponent* form)> ModalHandler;

@@ -16,10 +16,15 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 #include "ModuleHost.h"
 #include "appserver/PelmoServer.h"
+#include "qt/QtReport.h"
 #include "qt/QtWidgetSet.h"
+#include "report/PDFExport.h"
+#include "vcl/Buttons.h"
+#include "vcl/Forms.h"
 
 namespace {
 
@@ -53,6 +58,37 @@ void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
   else std::cerr << qPrintable(qFormatLogMessage(type, context, message)) << "\n";
 }
 
+// --pdf asks for no window: without a display it runs on the offscreen platform.
+bool ExportOnly(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--pdf" || std::string_view(argv[i]).starts_with("--pdf=")) return true;
+  return false;
+}
+
+// Presses the screen's print button as a person would; the report it prepares goes to the
+// file instead of the preview window. Answers the error's message, or "" when it was written.
+std::string ExportReport(const std::string& file) {
+  auto* form = Application->FindComponent("FrmNmPelmo");
+  auto* button = form ? dynamic_cast<TSpeedButton*>(form->FindComponent("spbReporte")) : nullptr;
+  if (!button) return "the module's screen has no print button";
+  std::string error;
+  bool written = false;
+  Application->OnException = [&error](const std::exception& e) { error = e.what(); };
+  vqt::SetPreviewHandler([&](TfrxReport& report) {
+    const TfrxPDFExport* settings = nullptr;
+    for (TfrxCustomExportFilter* f : ExportFilters())
+      if (!settings) settings = dynamic_cast<TfrxPDFExport*>(f);
+    vqt::ExportPreparedPagesToPdf(report.PreparedPages(), settings, file);
+    written = true;
+  });
+  const bool ok = Application->Dispatch([button] { button->Click(); });
+  vqt::SetPreviewHandler(nullptr);
+  Application->OnException = nullptr;
+  if (!ok) return error.empty() ? "the report was not exported" : error;
+  if (!written) return "the report has no pages to export";
+  return "";
+}
+
 int Fail(const std::string& message, bool box) {
   std::cerr << "pelmo_host: " << message << "\n";
   if (box) QMessageBox::critical(nullptr, QString::fromUtf8(kHostTitle), QString::fromStdString(message));
@@ -62,6 +98,8 @@ int Fail(const std::string& message, bool box) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (ExportOnly(argc, argv) && !std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY"))
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (const std::string why = NoDisplay(argv[0]); !why.empty()) {
     std::cerr << "pelmo_host: " << why;
     return 2;
@@ -88,12 +126,16 @@ int main(int argc, char** argv) {
   const QCommandLineOption captura("captura",
                                    "Saves a picture of the screen to the file once the window shows, then closes.",
                                    "png");
-  args.addOptions({modulo, protocolo, alias, servidor, usuario, empresa, parametros, versionFecha, captura});
+  const QCommandLineOption pdf("pdf",
+                               "Exports the report of the records the screen opens with to the PDF file, then closes.",
+                               "file");
+  args.addOptions({modulo, protocolo, alias, servidor, usuario, empresa, parametros, versionFecha, captura, pdf});
   args.process(app);
 
   // Nobody can answer a dialog on the offscreen platform, nor while the host takes a picture
   // by itself: errors go to stderr only then.
-  const bool boxes = !args.isSet(captura) && QGuiApplication::platformName() != QStringLiteral("offscreen");
+  const bool boxes = !args.isSet(captura) && !args.isSet(pdf) &&
+                     QGuiApplication::platformName() != QStringLiteral("offscreen");
   THostLogin login;
   login.Protocolo = args.value(protocolo).toStdString();
   login.Alias = args.value(alias).toStdString();
@@ -134,6 +176,13 @@ int main(int argc, char** argv) {
   }
   std::fill(login.Clave.begin(), login.Clave.end(), '\0');
   if (handle == 0) return Fail("the module answered no window", boxes);
+
+  if (args.isSet(pdf)) {
+    const std::string error = ExportReport(args.value(pdf).toStdString());
+    module->Unload();
+    RemoveQtWidgetSet();
+    return error.empty() ? 0 : Fail(error, false);
+  }
 
   int code = 0;
   {
