@@ -44,53 +44,63 @@ void SClientDataSet::InternalFetch(std::vector<TFieldDef>& columns, std::vector<
 
 void SClientDataSet::InternalClose() {
   FLog.clear();
+  FLogRowsValid = false;
   FLastError.clear();
 }
 
 SClientDataSet::TChange* SClientDataSet::FindChange(uint64_t rowId) {
   if (rowId == 0) return nullptr;
-  for (auto& c : FLog)
-    if (c.RowId == rowId && c.Kind != TUpdateKind::ukDelete) return &c;
-  return nullptr;
+  // Which change each row has, so a post costs the same however long the log is.
+  if (!FLogRowsValid) {
+    FLogRows.clear();
+    for (size_t i = 0; i < FLog.size(); ++i)
+      if (FLog[i].RowId != 0 && FLog[i].Kind != TUpdateKind::ukDelete) FLogRows[FLog[i].RowId] = i;
+    FLogRowsValid = true;
+  }
+  auto it = FLogRows.find(rowId);
+  return it == FLogRows.end() ? nullptr : &FLog[it->second];
+}
+
+void SClientDataSet::Log(TChange change) {
+  FLog.push_back(std::move(change));
+  const TChange& c = FLog.back();
+  if (FLogRowsValid && c.RowId != 0 && c.Kind != TUpdateKind::ukDelete) FLogRows[c.RowId] = FLog.size() - 1;
 }
 
 void SClientDataSet::RowInserted(int row, const std::vector<Variant>& newValues) {
-  auto before = FLog;
-  FLog.push_back({TUpdateKind::ukInsert, RowId(row), {}, newValues, {}});
+  // Only a change sent at once needs the log as it was, to go back to it when refused.
+  auto before = FApplyOnPost ? FLog : std::vector<TChange>{};
+  Log({TUpdateKind::ukInsert, RowId(row), {}, newValues, {}});
   if (FApplyOnPost) ApplyNow(std::move(before));
 }
 
 void SClientDataSet::RowModified(int row, const std::vector<Variant>& oldValues, const std::vector<Variant>& newValues) {
-  auto before = FLog;
+  auto before = FApplyOnPost ? FLog : std::vector<TChange>{};
   if (TChange* c = FindChange(RowId(row))) {
     c->NewValues = newValues;
     c->Error.clear();
   } else {
-    FLog.push_back({TUpdateKind::ukModify, RowId(row), oldValues, newValues, {}});
+    Log({TUpdateKind::ukModify, RowId(row), oldValues, newValues, {}});
   }
   if (FApplyOnPost) ApplyNow(std::move(before));
 }
 
 void SClientDataSet::RowDeleted(int row, const std::vector<Variant>& oldValues) {
-  auto before = FLog;
-  uint64_t id = RowId(row);
-  bool sent = true;
-  for (auto it = FLog.begin(); it != FLog.end(); ++it) {
-    if (it->RowId != id || it->Kind == TUpdateKind::ukDelete) continue;
-    if (it->Kind == TUpdateKind::ukInsert) {
+  auto before = FApplyOnPost ? FLog : std::vector<TChange>{};
+  if (TChange* c = FindChange(RowId(row))) {
+    FLogRowsValid = false;
+    if (c->Kind == TUpdateKind::ukInsert) {
       // Never reached the server: forgetting the insert is the whole delete.
-      FLog.erase(it);
-      sent = false;
-    } else {
-      it->Kind = TUpdateKind::ukDelete;
-      it->NewValues.clear();
-      it->RowId = 0;
-      it->Error.clear();
+      FLog.erase(FLog.begin() + (c - FLog.data()));
+      return;
     }
-    if (FApplyOnPost && sent) ApplyNow(std::move(before));
-    return;
+    c->Kind = TUpdateKind::ukDelete;
+    c->NewValues.clear();
+    c->RowId = 0;
+    c->Error.clear();
+  } else {
+    Log({TUpdateKind::ukDelete, 0, oldValues, {}, {}});
   }
-  FLog.push_back({TUpdateKind::ukDelete, 0, oldValues, {}, {}});
   if (FApplyOnPost) ApplyNow(std::move(before));
 }
 
@@ -99,6 +109,7 @@ void SClientDataSet::ApplyNow(std::vector<TChange> before) {
   std::string msg = FLastError;
   // The dataset keeps the user's record as it was; the log goes back to before this change.
   FLog = std::move(before);
+  FLogRowsValid = false;
   throw EDatabaseError(msg);
 }
 
@@ -130,6 +141,7 @@ int SClientDataSet::ApplyUpdates(int) {
   std::vector<TApplyError> errors = Provider().ApplyUpdates(BuildDelta());
   if (errors.empty()) {
     FLog.clear();
+    FLogRowsValid = false;
     return 0;
   }
   for (const TApplyError& e : errors) {
@@ -156,5 +168,6 @@ void SClientDataSet::CancelUpdates() {
     }
   }
   FLog.clear();
+  FLogRowsValid = false;
   FLastError.clear();
 }

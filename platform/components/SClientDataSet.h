@@ -3,6 +3,7 @@
 // log that ApplyUpdates sends to the provider.
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "appserver/AppServer.h"
@@ -74,6 +75,7 @@ protected:
 private:
   TProvider& Provider() const;
   TChange* FindChange(uint64_t rowId);
+  void Log(TChange change);
   std::vector<TDeltaRecord> BuildDelta() const;
   void ApplyNow(std::vector<TChange> before);
 
@@ -86,5 +88,7 @@ private:
   bool FSAuditFields = false;
   bool FApplyOnPost = false;
   std::vector<TChange> FLog;
+  std::unordered_map<uint64_t, size_t> FLogRows;  // row id -> its insert or modify in FLog
+  bool FLogRowsValid = false;
   std::string FLastError;
 };
