@@ -7,6 +7,34 @@
 
 #include "rtl/SysUtils.h"
 
+namespace {
+
+// Holds every row, for the callers that want them all at once.
+class TPacketSink : public TRowSink {
+public:
+  explicit TPacketSink(TDataPacket& packet) : FPacket(packet) {}
+  void Columns(const std::vector<TColumnDef>& columns) override { FPacket.Columns = columns; }
+  void Value(const Variant& v) override { FRow.push_back(v); }
+  void Text(std::string_view text) override { FRow.emplace_back(text); }
+  void EndRow() override {
+    FPacket.Rows.push_back(std::move(FRow));
+    FRow.clear();
+  }
+
+private:
+  TDataPacket& FPacket;
+  std::vector<Variant> FRow;
+};
+
+}  // namespace
+
+TDataPacket TProvider::Open(const std::string& commandText, const TParamValues& params) {
+  TDataPacket packet;
+  TPacketSink sink(packet);
+  Open(commandText, params, sink);
+  return packet;
+}
+
 std::vector<TApplyError> TProvider::ApplyUpdates(const std::vector<TDeltaRecord>& delta) {
   std::vector<TApplyError> errors;
   for (size_t i = 0; i < delta.size(); ++i)
@@ -20,13 +48,13 @@ TCommandTextProvider::TCommandTextProvider(std::string name, TSqliteDatabase& db
                                            TParamValues ownParams)
     : TProvider(std::move(name)), FDb(db), FDefaultText(std::move(defaultText)), FOwnParams(std::move(ownParams)) {}
 
-TDataPacket TCommandTextProvider::Open(const std::string& commandText, const TParamValues& params) {
-  if (!Trim(commandText).empty()) return RunQuery(commandText, params);
+void TCommandTextProvider::Open(const std::string& commandText, const TParamValues& params, TRowSink& rows) {
+  if (!Trim(commandText).empty()) return RunQuery(commandText, params, rows);
   if (FDefaultText.empty()) throw EDatabaseError("El proveedor " + Name() + " no recibió el texto de la consulta");
-  return RunQuery(FDefaultText, params);
+  return RunQuery(FDefaultText, params, rows);
 }
 
-TDataPacket TCommandTextProvider::RunQuery(const std::string& text, const TParamValues& params) {
+void TCommandTextProvider::RunQuery(const std::string& text, const TParamValues& params, TRowSink& rows) {
   TSqliteStatement& st = FDb.Prepare(text, Name());
   if (!st.SingleStatement)
     throw EDatabaseError(
@@ -35,17 +63,19 @@ TDataPacket TCommandTextProvider::RunQuery(const std::string& text, const TParam
   if (!st.IsQuery)
     throw EDatabaseError("El proveedor " + Name() +
                          " solo ejecuta consultas de lectura: la instrucción fue rechazada y no se cambió nada");
-  if (FOwnParams.empty()) return FDb.Query(st, params, Name());
+  if (FOwnParams.empty()) return FDb.Query(st, params, rows, Name());
   // The provider's own values come first, so a client cannot replace them.
   TParamValues all = FOwnParams;
   all.insert(all.end(), params.begin(), params.end());
-  return FDb.Query(st, all, Name());
+  FDb.Query(st, all, rows, Name());
 }
 
 TOwnQueryProvider::TOwnQueryProvider(std::string name, TSqliteDatabase& db, std::string sql, TParamValues ownParams)
     : TCommandTextProvider(std::move(name), db, {}, std::move(ownParams)), FSql(std::move(sql)) {}
 
-TDataPacket TOwnQueryProvider::Open(const std::string&, const TParamValues& params) { return RunQuery(FSql, params); }
+void TOwnQueryProvider::Open(const std::string&, const TParamValues& params, TRowSink& rows) {
+  RunQuery(FSql, params, rows);
+}
 
 // ---- resolving ----------------------------------------------------------------------------
 

@@ -13,10 +13,11 @@ class TCommandTextProvider : public TProvider {
 public:
   TCommandTextProvider(std::string name, TSqliteDatabase& db, std::string defaultText = {},
                        TParamValues ownParams = {});
-  TDataPacket Open(const std::string& commandText, const TParamValues& params) override;
+  using TProvider::Open;
+  void Open(const std::string& commandText, const TParamValues& params, TRowSink& rows) override;
 
 protected:
-  TDataPacket RunQuery(const std::string& text, const TParamValues& params);
+  void RunQuery(const std::string& text, const TParamValues& params, TRowSink& rows);
   TSqliteDatabase& FDb;
 
 private:
@@ -28,7 +29,8 @@ private:
 class TOwnQueryProvider : public TCommandTextProvider {
 public:
   TOwnQueryProvider(std::string name, TSqliteDatabase& db, std::string sql, TParamValues ownParams = {});
-  TDataPacket Open(const std::string& commandText, const TParamValues& params) override;
+  using TProvider::Open;
+  void Open(const std::string& commandText, const TParamValues& params, TRowSink& rows) override;
 
 private:
   std::string FSql;

@@ -17,6 +17,9 @@
 namespace {
 
 constexpr size_t kMaxCachedStatements = 256;
+// A connection belongs to one server object, used by one thread: SQLite's own mutex on it is
+// never needed.
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX;
 
 std::string Prefixed(std::string_view context, const std::string& msg) {
   if (context.empty()) return msg;
@@ -169,6 +172,24 @@ Variant ReadValue(sqlite3_stmt* st, int col, TFieldType declared, std::string_vi
   }
 }
 
+const std::vector<TColumnDef>& ColumnsOf(TSqliteStatement& st) {
+  sqlite3_stmt* h = st.Handle;
+  const int prepared = sqlite3_stmt_status(h, SQLITE_STMTSTATUS_REPREPARE, 0);
+  if (st.ColumnsAt == prepared) return st.Columns;
+  const int ncol = sqlite3_column_count(h);
+  st.Columns.assign(static_cast<size_t>(ncol), TColumnDef{});
+  st.Declared.assign(static_cast<size_t>(ncol), false);
+  for (int c = 0; c < ncol; ++c) {
+    TColumnDef& def = st.Columns[static_cast<size_t>(c)];
+    def.Name = sqlite3_column_name(h, c);
+    const char* decl = sqlite3_column_decltype(h, c);
+    if (decl) FieldTypeOfDecl(decl, def.DataType, def.Size);
+    st.Declared[static_cast<size_t>(c)] = def.DataType != TFieldType::ftUnknown;
+  }
+  st.ColumnsAt = prepared;
+  return st.Columns;
+}
+
 void BindParams(sqlite3_stmt* st, const TParamValues& params, std::string_view context) {
   const int n = sqlite3_bind_parameter_count(st);
   for (int i = 1; i <= n; ++i) {
@@ -318,7 +339,7 @@ std::unique_ptr<TSqliteDatabase> TSqliteDatabase::OpenExisting(const std::string
   if (fs::is_directory(status)) throw EDatabaseError("\"" + path + "\" es una carpeta, no una base de datos");
 
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), &raw, kOpenFlags, nullptr);
   if (rc != SQLITE_OK) {
     const std::string msg = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
     sqlite3_close_v2(raw);
@@ -350,7 +371,7 @@ std::unique_ptr<TSqliteDatabase> TSqliteDatabase::CreateNew(const std::string& p
   }
   ::close(fd);
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), &raw, kOpenFlags, nullptr);
   if (rc != SQLITE_OK) {
     const std::string msg = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
     sqlite3_close_v2(raw);
@@ -446,16 +467,9 @@ TDataPacket TSqliteDatabase::Query(TSqliteStatement& st, const TParamValues& par
   BindParams(h, params, context);
 
   TDataPacket packet;
-  const int ncol = sqlite3_column_count(h);
-  packet.Columns.resize(static_cast<size_t>(ncol));
-  std::vector<bool> declared(static_cast<size_t>(ncol), false);
-  for (int c = 0; c < ncol; ++c) {
-    TColumnDef& def = packet.Columns[static_cast<size_t>(c)];
-    def.Name = sqlite3_column_name(h, c);
-    const char* decl = sqlite3_column_decltype(h, c);
-    if (decl) FieldTypeOfDecl(decl, def.DataType, def.Size);
-    declared[static_cast<size_t>(c)] = def.DataType != TFieldType::ftUnknown;
-  }
+  packet.Columns = ColumnsOf(st);
+  const std::vector<bool> declared = st.Declared;
+  const int ncol = static_cast<int>(packet.Columns.size());
   for (;;) {
     const int rc = sqlite3_step(h);
     if (rc == SQLITE_DONE) break;
@@ -518,6 +532,44 @@ TDataPacket TSqliteDatabase::Query(TSqliteStatement& st, const TParamValues& par
   return packet;
 }
 
+void TSqliteDatabase::Query(TSqliteStatement& st, const TParamValues& params, TRowSink& rows,
+                            std::string_view context) {
+  const std::vector<TColumnDef>& columns = ColumnsOf(st);
+  for (size_t c = 0; c < columns.size(); ++c)
+    if (!st.Declared[c] || (columns[c].DataType == TFieldType::ftString && columns[c].Size == 0)) {
+      TDataPacket packet = Query(st, params, context);
+      rows.Columns(packet.Columns);
+      for (auto& row : packet.Rows) {
+        for (const Variant& v : row) rows.Value(v);
+        rows.EndRow();
+        std::vector<Variant>().swap(row);
+      }
+      return;
+    }
+  sqlite3_stmt* h = st.Handle;
+  TStatementUse use(h);
+  BindParams(h, params, context);
+  rows.Columns(columns);
+  const int ncol = static_cast<int>(columns.size());
+  for (;;) {
+    const int rc = sqlite3_step(h);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) RaiseError(context, rc);
+    for (int c = 0; c < ncol; ++c) {
+      const TColumnDef& def = columns[static_cast<size_t>(c)];
+      const int storage = sqlite3_column_type(h, c);
+      // Text goes as it lies in SQLite's row, without a string of its own.
+      if (def.DataType == TFieldType::ftString && storage != SQLITE_BLOB && storage != SQLITE_NULL) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, c));
+        rows.Text(std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(h, c))));
+      } else {
+        rows.Value(ReadValue(h, c, def.DataType, def.Name, context));
+      }
+    }
+    rows.EndRow();
+  }
+}
+
 int TSqliteDatabase::Execute(std::string_view sql, const TParamValues& params, std::string_view context) {
   TSqliteStatement& st = Prepare(sql, context);
   TStatementUse use(st.Handle);
@@ -535,6 +587,7 @@ void TSqliteDatabase::ExecScript(std::string_view script, std::string_view conte
   char* err = nullptr;
   const int rc = sqlite3_exec(FDb, text.c_str(), nullptr, nullptr, &err);
   FTables.clear();
+  for (TSqliteStatement& s : FLru) s.ColumnsAt = -1;  // the tables may have changed
   if (rc != SQLITE_OK) {
     const std::string msg = err ? err : sqlite3_errstr(rc);
     sqlite3_free(err);

@@ -32,6 +32,11 @@ struct TSqliteStatement {
   std::string Text;
   bool IsQuery = false;         // a read-only SELECT / WITH / VALUES that returns columns
   bool SingleStatement = true;  // nothing but blanks, comments and semicolons after it
+  // Its columns as their declared types say, learnt on first use and again after SQLite
+  // prepared it anew (a change of the schema).
+  std::vector<TColumnDef> Columns;
+  std::vector<bool> Declared;  // a type that needs no look at the values
+  int ColumnsAt = -1;          // the statement's re-prepare count when they were learnt
 };
 
 class TSqliteDatabase {
@@ -58,6 +63,9 @@ public:
   // and returns every row. A marker without a value raises EDatabaseError.
   TDataPacket Query(TSqliteStatement& st, const TParamValues& params, std::string_view context = {});
   TDataPacket Query(std::string_view sql, const TParamValues& params = {}, std::string_view context = {});
+  // The same, each row handed to the sink as it is stepped. Columns without a declared type
+  // (or text without a width) take theirs from all the values, so those rows are read first.
+  void Query(TSqliteStatement& st, const TParamValues& params, TRowSink& rows, std::string_view context = {});
   // Runs a statement that returns no rows; answers the rows changed.
   int Execute(std::string_view sql, const TParamValues& params = {}, std::string_view context = {});
   // Runs a script of statements without parameters (the schema).

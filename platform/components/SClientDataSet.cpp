@@ -4,7 +4,10 @@
 #include "db/Fields.h"
 
 SClientDataSet::SClientDataSet(TComponent* AOwner) : TDataSet(AOwner), FParams(this) {
-  FSQL.OnChange = [this] { FParams.ParseSQL(CommandText(), true); };
+  FSQL.OnChange = [this] {
+    FCommandText = FSQL.TextWith("\r\n");
+    FParams.ParseSQL(FCommandText, true);
+  };
 }
 
 SClientDataSet::~SClientDataSet() {
@@ -28,18 +31,37 @@ TProvider& SClientDataSet::Provider() const {
   return FRemoteServer->AppServer().Provider(FProviderName);
 }
 
-void SClientDataSet::InternalFetch(std::vector<TFieldDef>& columns, std::vector<std::vector<Variant>>& rows) {
+namespace {
+
+// The provider's rows straight into the dataset's packed rows.
+class TFetchSink : public TRowSink {
+public:
+  explicit TFetchSink(TFetchWriter& out) : FOut(out) {}
+  void Columns(const std::vector<TColumnDef>& columns) override {
+    std::vector<TFieldDef> defs;
+    defs.reserve(columns.size());
+    for (const TColumnDef& c : columns) defs.push_back({c.Name, c.DataType, c.Size, false});
+    FOut.SetColumns(std::move(defs));
+  }
+  void Value(const Variant& v) override { FOut.Put(v); }
+  void Text(std::string_view text) override { FOut.PutText(text); }
+  void EndRow() override { FOut.EndRow(); }
+
+private:
+  TFetchWriter& FOut;
+};
+
+}  // namespace
+
+void SClientDataSet::InternalFetchRows(TFetchWriter& out) {
   TParamValues params;
   params.reserve(FParams.Count());
   for (int i = 0; i < FParams.Count(); ++i) {
     const TParam& p = FParams[i];
     params.push_back({p.Name(), p.DataType(), p.Value()});
   }
-  TDataPacket packet = Provider().Open(CommandText(), params);
-  columns.clear();
-  columns.reserve(packet.Columns.size());
-  for (auto& c : packet.Columns) columns.push_back({c.Name, c.DataType, c.Size, false});
-  rows = std::move(packet.Rows);
+  TFetchSink sink(out);
+  Provider().Open(CommandText(), params, sink);
 }
 
 void SClientDataSet::InternalClose() {

@@ -27,7 +27,7 @@ public:
   TStringList& SQL() { return FSQL; }
   const TStringList& SQL() const { return FSQL; }
   // The lines joined by CR LF, with a final CR LF: what is sent to the provider.
-  std::string CommandText() const { return FSQL.TextWith("\r\n"); }
+  const std::string& CommandText() const { return FCommandText; }
   void SetCommandText(std::string_view text) { FSQL.SetText(text); }
 
   TParams& Params() { return FParams; }
@@ -65,7 +65,7 @@ public:
   void CancelUpdates();
 
 protected:
-  void InternalFetch(std::vector<TFieldDef>& columns, std::vector<std::vector<Variant>>& rows) override;
+  void InternalFetchRows(TFetchWriter& out) override;
   void InternalClose() override;
   void RowInserted(int row, const std::vector<Variant>& newValues) override;
   void RowModified(int row, const std::vector<Variant>& oldValues, const std::vector<Variant>& newValues) override;
@@ -82,6 +82,7 @@ private:
   std::string FProviderName;
   SDCOMConnection* FRemoteServer = nullptr;
   TStringList FSQL;
+  std::string FCommandText;  // FSQL's lines joined, kept in step with them
   TParams FParams;
   int FCompany = 0;
   std::string FSMainTable;
