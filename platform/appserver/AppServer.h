@@ -30,6 +30,11 @@ public:
   virtual void Columns(const std::vector<TColumnDef>& columns) = 0;
   virtual void Value(const Variant& v) = 0;
   virtual void Text(std::string_view text) = 0;  // a text value, valid during the call
+  // Values of the common types, for sinks that take them without a variant.
+  virtual void Null() { Value(Variant::Null()); }
+  virtual void Integer(int64_t v) { Value(Variant(static_cast<long long>(v))); }
+  virtual void Float(double v) { Value(Variant(v)); }
+  virtual void DateTime(TDateTime v) { Value(Variant(v)); }
   virtual void EndRow() = 0;
 };
 

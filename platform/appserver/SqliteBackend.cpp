@@ -558,13 +558,40 @@ void TSqliteDatabase::Query(TSqliteStatement& st, const TParamValues& params, TR
     for (int c = 0; c < ncol; ++c) {
       const TColumnDef& def = columns[static_cast<size_t>(c)];
       const int storage = sqlite3_column_type(h, c);
-      // Text goes as it lies in SQLite's row, without a string of its own.
-      if (def.DataType == TFieldType::ftString && storage != SQLITE_BLOB && storage != SQLITE_NULL) {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, c));
-        rows.Text(std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(h, c))));
-      } else {
-        rows.Value(ReadValue(h, c, def.DataType, def.Name, context));
+      if (storage == SQLITE_NULL) {
+        rows.Null();
+        continue;
       }
+      // The values ReadValue would make, handed over without one: text as it lies in SQLite's row.
+      switch (def.DataType) {
+        case TFieldType::ftString:
+          if (storage == SQLITE_BLOB) break;
+          rows.Text(std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(h, c)),
+                                     static_cast<size_t>(sqlite3_column_bytes(h, c))));
+          continue;
+        case TFieldType::ftDateTime:
+          if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+            rows.DateTime(TDateTime(sqlite3_column_double(h, c)));
+            continue;
+          }
+          break;
+        case TFieldType::ftFloat:
+          if (storage != SQLITE_INTEGER && storage != SQLITE_FLOAT) break;
+          rows.Float(sqlite3_column_double(h, c));
+          continue;
+        case TFieldType::ftSmallint:
+        case TFieldType::ftInteger:
+        case TFieldType::ftLargeint:
+        case TFieldType::ftBoolean:
+          if (storage != SQLITE_INTEGER) break;
+          rows.Integer(sqlite3_column_int64(h, c));
+          continue;
+        default:
+          break;
+      }
+      const Variant v = ReadValue(h, c, def.DataType, def.Name, context);
+      if (v.VarType() == TVarType::varDate) rows.DateTime(v.AsDateTime());
+      else rows.Value(v);
     }
     rows.EndRow();
   }

@@ -45,6 +45,10 @@ public:
   }
   void Value(const Variant& v) override { FOut.Put(v); }
   void Text(std::string_view text) override { FOut.PutText(text); }
+  void Null() override { FOut.PutNull(); }
+  void Integer(int64_t v) override { FOut.PutInteger(v); }
+  void Float(double v) override { FOut.PutFloat(v); }
+  void DateTime(TDateTime v) override { FOut.PutDateTime(v); }
   void EndRow() override { FOut.EndRow(); }
 
 private:

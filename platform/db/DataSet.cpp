@@ -527,14 +527,24 @@ void TFetchWriter::SetColumns(std::vector<TFieldDef> columns) {
   }
   const size_t n = FFields.size();
   FSlotOfColumn.assign(columns.size(), -1);
-  FPlainTextSize.assign(n, -1);
+  FKinds.assign(n, wkOther);
+  FTextSize.assign(n, 0);
+  FDirect = columns.size() == n;
   for (size_t i = 0; i < n; ++i) {
     TField* f = FFields[i];
     size_t c = 0;
     while (c < columns.size() && !SameText(columns[c].Name, f->FieldName())) ++c;
     if (c == columns.size()) DatabaseError("Campo '" + f->FieldName() + "' no encontrado", &ds);
     FSlotOfColumn[c] = static_cast<int>(i);
-    if (typeid(*f) == typeid(TStringField)) FPlainTextSize[i] = f->Size();
+    FDirect = FDirect && c == i;
+    const std::type_info& t = typeid(*f);
+    if (t == typeid(TStringField)) FKinds[i] = wkText;
+    else if (t == typeid(TSmallintField)) FKinds[i] = wkSmallint;
+    else if (t == typeid(TIntegerField)) FKinds[i] = wkInteger;
+    else if (t == typeid(TLargeintField)) FKinds[i] = wkLargeint;
+    else if (t == typeid(TFloatField)) FKinds[i] = wkFloat;
+    else if (t == typeid(TDateTimeField)) FKinds[i] = wkDateTime;
+    FTextSize[i] = f->Size();
   }
   FScratch.assign(n, std::string());
   FFilled.assign(n, false);
@@ -542,46 +552,101 @@ void TFetchWriter::SetColumns(std::vector<TFieldDef> columns) {
   FColumns = std::move(columns);
 }
 
-int TFetchWriter::NextSlot() {
+std::string* TFetchWriter::NextOut(int& slot) {
   if (!FHasColumns) DatabaseError("La consulta no indicó sus columnas", &FDataSet);
   const size_t c = FColumn++;
-  return c < FSlotOfColumn.size() ? FSlotOfColumn[c] : -1;
+  slot = c < FSlotOfColumn.size() ? FSlotOfColumn[c] : -1;
+  if (slot < 0) return nullptr;
+  if (FDirect) return &FRow;  // columns come in slot order
+  std::string& out = FScratch[slot];
+  out.clear();
+  FFilled[slot] = true;
+  return &out;
 }
 
 void TFetchWriter::Put(const Variant& v) {
-  const int slot = NextSlot();
-  if (slot < 0) return;
-  std::string& out = FScratch[slot];
-  out.clear();
-  PackValue(out, FFields[slot]->Coerce(v));
-  FFilled[slot] = true;
+  int slot;
+  if (std::string* out = NextOut(slot)) PackValue(*out, FFields[slot]->Coerce(v));
 }
 
 void TFetchWriter::PutText(std::string_view text) {
-  const int slot = NextSlot();
-  if (slot < 0) return;
-  std::string& out = FScratch[slot];
-  out.clear();
-  const int width = FPlainTextSize[slot];
+  int slot;
+  std::string* out = NextOut(slot);
+  if (!out) return;
+  const int width = FTextSize[slot];
   // Text that fits its field is stored as it comes; only longer text needs cutting.
-  if (width == 0 || (width > 0 && text.size() <= static_cast<size_t>(width))) {
-    if (text.empty()) out += static_cast<char>(tgNull);
-    else PutBytes(out, tgText, text);
+  if (FKinds[slot] == wkText && (width == 0 || (width > 0 && text.size() <= static_cast<size_t>(width)))) {
+    if (text.empty()) *out += static_cast<char>(tgNull);
+    else PutBytes(*out, tgText, text);
   } else {
-    PackValue(out, FFields[slot]->Coerce(Variant(text)));
+    PackValue(*out, FFields[slot]->Coerce(Variant(text)));
   }
-  FFilled[slot] = true;
+}
+
+void TFetchWriter::PutNull() {
+  int slot;
+  std::string* out = NextOut(slot);
+  if (!out) return;
+  if (FKinds[slot] != wkOther) *out += static_cast<char>(tgNull);
+  else PackValue(*out, FFields[slot]->Coerce(Variant::Null()));
+}
+
+void TFetchWriter::PutInteger(int64_t v) {
+  int slot;
+  std::string* out = NextOut(slot);
+  if (!out) return;
+  const TKind kind = FKinds[slot];
+  const bool fits = kind == wkLargeint || (kind == wkInteger && v >= INT32_MIN && v <= INT32_MAX) ||
+                    (kind == wkSmallint && v >= INT16_MIN && v <= INT16_MAX);
+  if (fits) {
+    *out += static_cast<char>(tgInteger);
+    PutVarint(*out, (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63));
+  } else if (kind == wkFloat) {
+    *out += static_cast<char>(tgDouble);
+    PutDouble(*out, static_cast<double>(v));
+  } else {
+    PackValue(*out, FFields[slot]->Coerce(Variant(static_cast<long long>(v))));  // out of range raises
+  }
+}
+
+void TFetchWriter::PutFloat(double v) {
+  int slot;
+  std::string* out = NextOut(slot);
+  if (!out) return;
+  if (FKinds[slot] == wkFloat) {
+    *out += static_cast<char>(tgDouble);
+    PutDouble(*out, v);
+  } else {
+    PackValue(*out, FFields[slot]->Coerce(Variant(v)));
+  }
+}
+
+void TFetchWriter::PutDateTime(TDateTime v) {
+  int slot;
+  std::string* out = NextOut(slot);
+  if (!out) return;
+  if (FKinds[slot] == wkDateTime) {
+    *out += static_cast<char>(tgDate);
+    PutDouble(*out, v.Val);
+  } else {
+    PackValue(*out, FFields[slot]->Coerce(Variant(v)));
+  }
 }
 
 void TFetchWriter::EndRow() {
   if (!FHasColumns) DatabaseError("La consulta no indicó sus columnas", &FDataSet);
-  FRow.clear();
-  for (size_t i = 0; i < FScratch.size(); ++i) {
-    if (FFilled[i]) FRow += FScratch[i];
-    else FRow += static_cast<char>(tgNull);  // a short row: the rest is null
-    FFilled[i] = false;
+  if (FDirect) {
+    for (size_t c = FColumn; c < FScratch.size(); ++c) FRow += static_cast<char>(tgNull);  // a short row
+  } else {
+    FRow.clear();
+    for (size_t i = 0; i < FScratch.size(); ++i) {
+      if (FFilled[i]) FRow += FScratch[i];
+      else FRow += static_cast<char>(tgNull);  // a short row: the rest is null
+      FFilled[i] = false;
+    }
   }
   FStore.Rows.push_back(TPackedRow{0, FStore.Append(FRow)});
+  FRow.clear();
   FColumn = 0;
 }
 

@@ -68,13 +68,20 @@ public:
   void SetColumns(std::vector<TFieldDef> columns);
   void Put(const Variant& v);
   void PutText(std::string_view text);  // a text value, packed without a copy of its own
+  void PutNull();
+  void PutInteger(int64_t v);
+  void PutFloat(double v);
+  void PutDateTime(TDateTime v);
   void EndRow();
 
 private:
   friend class TDataSet;
   TFetchWriter(TDataSet& ds, bool opening) : FDataSet(ds), FOpening(opening) {}
   void Finish();
-  int NextSlot();  // the slot of the next column's field, -1 when no field reads it
+  // The packed value of the next column's field goes here; nullptr when no field reads it.
+  std::string* NextOut(int& slot);
+  // Fields of these classes store values of their own type as they come.
+  enum TKind : uint8_t { wkOther, wkText, wkSmallint, wkInteger, wkLargeint, wkFloat, wkDateTime };
 
   TDataSet& FDataSet;
   bool FOpening;
@@ -83,9 +90,11 @@ private:
   std::vector<TFieldDef> FColumns;
   std::vector<int> FSlotOfColumn;      // -1: a column no field reads
   std::vector<TField*> FFields;        // data fields in stored order
-  std::vector<int> FPlainTextSize;     // per slot: width of a plain text field, -1 when not one
+  std::vector<TKind> FKinds;           // per slot
+  std::vector<int> FTextSize;          // per slot: a text field's width
   std::vector<std::string> FScratch;   // per slot: the packed value of the row being read
   std::vector<bool> FFilled;
+  bool FDirect = false;  // columns and slots in the same order: values packed straight into the row
   std::string FRow;
   size_t FColumn = 0;
   TPackedRows FStore;
