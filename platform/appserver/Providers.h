@@ -36,6 +36,8 @@ private:
   std::string FSql;
 };
 
+struct TResolveCache;
+
 // A command-text provider that also resolves change logs into one table, from the fields'
 // provider flags: inserts take the in-update fields, updates set the changed in-update fields,
 // updates and deletes find their row by the old values of the in-where and key fields.
@@ -48,6 +50,6 @@ public:
   const std::string& Table() const { return FTable; }
 
 private:
-  void ApplyRecord(const TDeltaRecord& rec, const std::vector<TTableColumn>& cols);
+  void ApplyRecord(const TDeltaRecord& rec, const std::vector<TTableColumn>& cols, TResolveCache& cache);
   std::string FTable;
 };

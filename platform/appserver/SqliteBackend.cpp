@@ -416,12 +416,12 @@ void TSqliteDatabase::EvictIfFull() {
 }
 
 TSqliteStatement& TSqliteDatabase::Prepare(std::string_view sql, std::string_view context) {
-  std::string key(sql);
-  auto it = FCache.find(key);
+  auto it = FCache.find(sql);
   if (it != FCache.end()) {
     FLru.splice(FLru.begin(), FLru, it->second);
     return *it->second;
   }
+  std::string key(sql);
   sqlite3_stmt* h = nullptr;
   const char* tail = nullptr;
   const int rc =

@@ -94,7 +94,12 @@ private:
   std::string FPath;
   // Most recently used first; the map points into the list.
   std::list<TSqliteStatement> FLru;
-  std::unordered_map<std::string, std::list<TSqliteStatement>::iterator> FCache;
+  // Looked up by the text as given, without a copy of it.
+  struct TTextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, std::list<TSqliteStatement>::iterator, TTextHash, std::equal_to<>> FCache;
   std::unordered_map<std::string, std::vector<TTableColumn>> FTables;  // by upper-case name
 };
 

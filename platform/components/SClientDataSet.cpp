@@ -145,6 +145,7 @@ std::vector<TDeltaRecord> SClientDataSet::BuildDelta() const {
   for (const TChange& c : FLog) {
     TDeltaRecord rec;
     rec.Kind = c.Kind;
+    rec.Fields.reserve(DataFieldCount());
     for (int i = 0; i < DataFieldCount(); ++i) {
       TField* f = DataFields(i);
       TDeltaField df;

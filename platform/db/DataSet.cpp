@@ -1292,7 +1292,7 @@ void TDataSet::PostUpdated() {
     const int row = FInsertRow;
     AddRow(row, PackRow(FCurrent.Data));
     try {
-      RowInserted(row, RowValues(row));
+      RowInserted(row, FCurrent.Data);  // what was packed, as it reads back
     } catch (...) {
       DropRow(row);
       throw;
@@ -1305,7 +1305,7 @@ void TDataSet::PostUpdated() {
     const char* oldData = FStore.Rows[row].Data;
     Repoint(row, PackRow(FCurrent.Data));
     try {
-      RowModified(row, old, RowValues(row));
+      RowModified(row, old, FCurrent.Data);
     } catch (...) {
       Repoint(row, oldData);  // the old bytes are still there
       FStore.Waste -= PackedSize(oldData);
