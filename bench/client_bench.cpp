@@ -11,7 +11,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -33,21 +32,21 @@
 // ---- allocator counter: every operator new of the process, so a peak is a peak -----------------
 
 namespace {
-std::atomic<size_t> gLive{0}, gPeak{0};
+// Plain counters: the benchmarks run on one thread, and a locked add on every allocation would
+// slow ours more than the raw twins, which allocate less.
+size_t gLive = 0, gPeak = 0;
 
 void* Counted(size_t n, size_t align = 0) {
   void* p = align ? aligned_alloc(align, (n + align - 1) / align * align) : malloc(n ? n : 1);
   if (!p) throw std::bad_alloc();
-  const size_t live = gLive.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) + malloc_usable_size(p);
-  size_t peak = gPeak.load(std::memory_order_relaxed);
-  while (live > peak && !gPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-  }
+  gLive += malloc_usable_size(p);
+  if (gLive > gPeak) gPeak = gLive;
   return p;
 }
 
 void Uncounted(void* p) {
   if (!p) return;
-  gLive.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+  gLive -= malloc_usable_size(p);
   free(p);
 }
 }  // namespace
@@ -78,13 +77,13 @@ namespace {
 // What the heap holds now, ours and SQLite's; Peak() is the most it held since ResetPeak().
 struct TMemory {
   size_t Live, SqliteLive;
-  static TMemory Now() { return {gLive.load(), static_cast<size_t>(sqlite3_memory_used())}; }
+  static TMemory Now() { return {gLive, static_cast<size_t>(sqlite3_memory_used())}; }
   static void ResetPeak() {
-    gPeak.store(gLive.load());
+    gPeak = gLive;
     sqlite3_memory_highwater(1);
   }
   static size_t PeakSince(const TMemory& before) {
-    return (gPeak.load() - before.Live) + (static_cast<size_t>(sqlite3_memory_highwater(0)) - before.SqliteLive);
+    return (gPeak - before.Live) + (static_cast<size_t>(sqlite3_memory_highwater(0)) - before.SqliteLive);
   }
 };
 

@@ -139,10 +139,11 @@ void SClientDataSet::ApplyNow(std::vector<TChange> before) {
   throw EDatabaseError(msg);
 }
 
-std::vector<TDeltaRecord> SClientDataSet::BuildDelta() const {
+// The log's values are moved into the delta, not copied, and moved back unless it was applied.
+std::vector<TDeltaRecord> SClientDataSet::BuildDelta() {
   std::vector<TDeltaRecord> delta;
   delta.reserve(FLog.size());
-  for (const TChange& c : FLog) {
+  for (TChange& c : FLog) {
     TDeltaRecord rec;
     rec.Kind = c.Kind;
     rec.Fields.reserve(DataFieldCount());
@@ -152,8 +153,8 @@ std::vector<TDeltaRecord> SClientDataSet::BuildDelta() const {
       df.Name = f->FieldName();
       df.DataType = f->DataType();
       df.Flags = f->ProviderFlags();
-      if (i < static_cast<int>(c.OldValues.size())) df.OldValue = c.OldValues[i];
-      if (i < static_cast<int>(c.NewValues.size())) df.NewValue = c.NewValues[i];
+      if (i < static_cast<int>(c.OldValues.size())) df.OldValue = std::move(c.OldValues[i]);
+      if (i < static_cast<int>(c.NewValues.size())) df.NewValue = std::move(c.NewValues[i]);
       df.Changed = c.Kind == TUpdateKind::ukInsert || (c.Kind == TUpdateKind::ukModify && df.OldValue != df.NewValue);
       rec.Fields.push_back(std::move(df));
     }
@@ -162,10 +163,30 @@ std::vector<TDeltaRecord> SClientDataSet::BuildDelta() const {
   return delta;
 }
 
+void SClientDataSet::RestoreLog(std::vector<TDeltaRecord>& delta) {
+  for (size_t r = 0; r < delta.size() && r < FLog.size(); ++r) {
+    TChange& c = FLog[r];
+    std::vector<TDeltaField>& fields = delta[r].Fields;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (i < c.OldValues.size()) c.OldValues[i] = std::move(fields[i].OldValue);
+      if (i < c.NewValues.size()) c.NewValues[i] = std::move(fields[i].NewValue);
+    }
+  }
+}
+
 int SClientDataSet::ApplyUpdates(int) {
   FLastError.clear();
   if (FLog.empty()) return 0;
-  std::vector<TApplyError> errors = Provider().ApplyUpdates(BuildDelta());
+  TProvider& provider = Provider();
+  std::vector<TDeltaRecord> delta = BuildDelta();
+  std::vector<TApplyError> errors;
+  try {
+    errors = provider.ApplyUpdates(delta);
+  } catch (...) {
+    RestoreLog(delta);
+    throw;
+  }
+  if (!errors.empty()) RestoreLog(delta);
   if (errors.empty()) {
     FLog.clear();
     FLogRowsValid = false;

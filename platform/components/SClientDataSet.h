@@ -76,7 +76,8 @@ private:
   TProvider& Provider() const;
   TChange* FindChange(uint64_t rowId);
   void Log(TChange change);
-  std::vector<TDeltaRecord> BuildDelta() const;
+  std::vector<TDeltaRecord> BuildDelta();
+  void RestoreLog(std::vector<TDeltaRecord>& delta);
   void ApplyNow(std::vector<TChange> before);
 
   std::string FProviderName;
