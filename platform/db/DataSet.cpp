@@ -757,6 +757,8 @@ void TDataSet::ReadCurrentSlot(int slot) {
   const char* p = FLazyData + FLazyStart[s];
   FCurrent.Data[s] = UnpackValue(p);
   FLazyRead[s] = 1;
+  if (FLazyKnown == s + 1 && FLazyKnown < FLazyStart.size())  // read in order: the next starts here
+    FLazyStart[FLazyKnown++] = static_cast<uint32_t>(p - FLazyData);
 }
 
 void TDataSet::MaterializeCurrent() {
