@@ -161,7 +161,7 @@ struct TClient {
 struct TRaw {
   std::unique_ptr<TSqliteDatabase> Conn;
   std::vector<sqlite3_stmt*> Statements;
-  explicit TRaw(int rows) : Conn(TSqliteDatabase::OpenExisting(Db(rows).Path)) {}
+  explicit TRaw(int rows) : Conn(TSqliteDatabase::OpenExisting(Db(rows).Path, "NM_PELMO")) {}
   ~TRaw() {
     for (sqlite3_stmt* st : Statements) sqlite3_finalize(st);
   }
@@ -546,6 +546,8 @@ public:
       const std::string name = r.run_name.str();
       if (!median && r.run_type == Run::RT_Aggregate) continue;
       TTimes& t = FTimes[name];
+      const double ns = r.GetAdjustedRealTime() * Scale(r.time_unit);
+      if (r.run_type == Run::RT_Iteration && (t.Best == 0 || ns < t.Best)) t.Best = ns;
       if (median || !t.Median) {
         t.Ns = r.GetAdjustedRealTime() * Scale(r.time_unit);
         t.Median = median;
@@ -560,7 +562,7 @@ public:
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-34s %14s %14s %8s %s\n", "operation", "ours", "raw", "ratio", "memory");
+    std::printf("\n%-34s %14s %14s %8s %8s %s\n", "operation", "ours", "raw", "ratio", "best", "memory");
     for (const auto& [name, ours] : FTimes) {
       const size_t at = name.find("_Client");
       if (at == std::string::npos) continue;
@@ -574,14 +576,14 @@ public:
       if (ours.PeakHeld > 0)
         std::snprintf(memory, sizeof memory, "peak %.0f B/row: %.2fx what it holds, %.1fx the raw bytes", ours.Peak,
                       ours.PeakHeld, raw->second.RawBytes > 0 ? ours.Peak / raw->second.RawBytes : 0.0);
-      std::printf("%-34s %11.3f us %11.3f us %7.2fx %s\n", op.c_str(), ours.Ns / 1e3, raw->second.Ns / 1e3,
-                  ours.Ns / raw->second.Ns, memory);
+      std::printf("%-34s %11.3f us %11.3f us %7.2fx %7.2fx %s\n", op.c_str(), ours.Ns / 1e3, raw->second.Ns / 1e3,
+                  ours.Ns / raw->second.Ns, ours.Best / raw->second.Best, memory);
     }
   }
 
 private:
   struct TTimes {
-    double Ns = 0, Peak = 0, PeakHeld = 0, RawBytes = 0;
+    double Ns = 0, Best = 0, Peak = 0, PeakHeld = 0, RawBytes = 0;
     bool Median = false;
   };
   static double Scale(benchmark::TimeUnit u) {
