@@ -34,12 +34,13 @@
 namespace {
 // Plain counters: the benchmarks run on one thread, and a locked add on every allocation would
 // slow ours more than the raw twins, which allocate less.
-size_t gLive = 0, gPeak = 0;
+size_t gLive = 0, gPeak = 0, gAllocations = 0;
 
 void* Counted(size_t n, size_t align = 0) {
   void* p = align ? aligned_alloc(align, (n + align - 1) / align * align) : malloc(n ? n : 1);
   if (!p) throw std::bad_alloc();
   gLive += malloc_usable_size(p);
+  ++gAllocations;
   if (gLive > gPeak) gPeak = gLive;
   return p;
 }
@@ -479,11 +480,13 @@ void PointRead_Client(benchmark::State& state) {
   ds->Params()[1].SetDataType(TFieldType::ftSmallint);
   int code = 0;
   size_t bytes = 0;
+  const size_t allocations = gAllocations;
   for (auto _ : state) {
     client.Libre->ReConsultar(ds, {1, 1 + code++ % 200});
     bytes += ds->FieldByName("NOM_CONT")->AsString().size() + ds->FieldByName("TIP_CONT")->AsString().size();
   }
   benchmark::DoNotOptimize(bytes);
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(gAllocations - allocations), benchmark::Counter::kAvgIterations);
 }
 
 void PointRead_Sqlite(benchmark::State& state) {
