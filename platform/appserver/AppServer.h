@@ -22,6 +22,22 @@ struct TDataPacket {
   std::vector<std::vector<Variant>> Rows;
 };
 
+// Takes an open's rows one by one, as they are read, so no one holds them all twice: the
+// columns once, then per row one value per column in column order, then EndRow.
+class TRowSink {
+public:
+  virtual ~TRowSink() = default;
+  virtual void Columns(const std::vector<TColumnDef>& columns) = 0;
+  virtual void Value(const Variant& v) = 0;
+  virtual void Text(std::string_view text) = 0;  // a text value, valid during the call
+  // Values of the common types, for sinks that take them without a variant.
+  virtual void Null() { Value(Variant::Null()); }
+  virtual void Integer(int64_t v) { Value(Variant(static_cast<long long>(v))); }
+  virtual void Float(double v) { Value(Variant(v)); }
+  virtual void DateTime(TDateTime v) { Value(Variant(v)); }
+  virtual void EndRow() = 0;
+};
+
 struct TParamValue {
   std::string Name;
   TFieldType DataType = TFieldType::ftUnknown;
@@ -56,8 +72,11 @@ public:
   explicit TProvider(std::string name) : FName(std::move(name)) {}
   virtual ~TProvider() = default;
   const std::string& Name() const { return FName; }
-  // Runs the provider's query: the client's command text, or the provider's own when it holds one.
-  virtual TDataPacket Open(const std::string& commandText, const TParamValues& params) = 0;
+  // Runs the provider's query: the client's command text, or the provider's own when it holds
+  // one. The rows go to the sink as they are read.
+  virtual void Open(const std::string& commandText, const TParamValues& params, TRowSink& rows) = 0;
+  // The same, every row at once.
+  TDataPacket Open(const std::string& commandText, const TParamValues& params);
   // Applies the whole log in one transaction; any refusal rolls it all back and is returned.
   // Providers that resolve no table refuse every change.
   virtual std::vector<TApplyError> ApplyUpdates(const std::vector<TDeltaRecord>& delta);

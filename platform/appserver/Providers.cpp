@@ -4,8 +4,37 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "rtl/SysUtils.h"
+
+namespace {
+
+// Holds every row, for the callers that want them all at once.
+class TPacketSink : public TRowSink {
+public:
+  explicit TPacketSink(TDataPacket& packet) : FPacket(packet) {}
+  void Columns(const std::vector<TColumnDef>& columns) override { FPacket.Columns = columns; }
+  void Value(const Variant& v) override { FRow.push_back(v); }
+  void Text(std::string_view text) override { FRow.emplace_back(text); }
+  void EndRow() override {
+    FPacket.Rows.push_back(std::move(FRow));
+    FRow.clear();
+  }
+
+private:
+  TDataPacket& FPacket;
+  std::vector<Variant> FRow;
+};
+
+}  // namespace
+
+TDataPacket TProvider::Open(const std::string& commandText, const TParamValues& params) {
+  TDataPacket packet;
+  TPacketSink sink(packet);
+  Open(commandText, params, sink);
+  return packet;
+}
 
 std::vector<TApplyError> TProvider::ApplyUpdates(const std::vector<TDeltaRecord>& delta) {
   std::vector<TApplyError> errors;
@@ -20,17 +49,17 @@ TCommandTextProvider::TCommandTextProvider(std::string name, TSqliteDatabase& db
                                            TParamValues ownParams)
     : TProvider(std::move(name)), FDb(db), FDefaultText(std::move(defaultText)), FOwnParams(std::move(ownParams)) {}
 
-TDataPacket TCommandTextProvider::Open(const std::string& commandText, const TParamValues& params) {
+void TCommandTextProvider::Open(const std::string& commandText, const TParamValues& params, TRowSink& rows) {
   if (!Trim(commandText).empty()) {
     // What a client sends reads only the module's tables, whatever it says.
     TSqliteDatabase::TClientScope client(FDb);
-    return RunQuery(commandText, params);
+    return RunQuery(commandText, params, rows);
   }
   if (FDefaultText.empty()) throw EDatabaseError("El proveedor " + Name() + " no recibió el texto de la consulta");
-  return RunQuery(FDefaultText, params);
+  return RunQuery(FDefaultText, params, rows);
 }
 
-TDataPacket TCommandTextProvider::RunQuery(const std::string& text, const TParamValues& params) {
+void TCommandTextProvider::RunQuery(const std::string& text, const TParamValues& params, TRowSink& rows) {
   TSqliteStatement& st = FDb.Prepare(text, Name());
   if (!st.SingleStatement)
     throw EDatabaseError(
@@ -39,17 +68,19 @@ TDataPacket TCommandTextProvider::RunQuery(const std::string& text, const TParam
   if (!st.IsQuery)
     throw EDatabaseError("El proveedor " + Name() +
                          " solo ejecuta consultas de lectura: la instrucción fue rechazada y no se cambió nada");
-  if (FOwnParams.empty()) return FDb.Query(st, params, Name());
+  if (FOwnParams.empty()) return FDb.Query(st, params, rows, Name());
   // The provider's own values come first, so a client cannot replace them.
   TParamValues all = FOwnParams;
   all.insert(all.end(), params.begin(), params.end());
-  return FDb.Query(st, all, Name());
+  FDb.Query(st, all, rows, Name());
 }
 
 TOwnQueryProvider::TOwnQueryProvider(std::string name, TSqliteDatabase& db, std::string sql, TParamValues ownParams)
     : TCommandTextProvider(std::move(name), db, {}, std::move(ownParams)), FSql(std::move(sql)) {}
 
-TDataPacket TOwnQueryProvider::Open(const std::string&, const TParamValues& params) { return RunQuery(FSql, params); }
+void TOwnQueryProvider::Open(const std::string&, const TParamValues& params, TRowSink& rows) {
+  RunQuery(FSql, params, rows);
+}
 
 // ---- resolving ----------------------------------------------------------------------------
 
@@ -77,6 +108,22 @@ std::string KeyList(const std::vector<TTableColumn>& cols) {
 }
 
 }  // namespace
+
+// What the records of one log share: their fields' columns (nullptr for a field not sent to
+// the table), checked once for every record that names the same fields with the same flags,
+// and the statement for each shape of change.
+struct TResolveCache {
+  std::vector<std::string> Names;
+  std::vector<TProviderFlags> Flags;
+  std::vector<const TTableColumn*> Cols;
+  std::unordered_map<std::string, std::string> Sql;
+  bool Fits(const TDeltaRecord& rec) const {
+    if (rec.Fields.size() != Names.size()) return false;
+    for (size_t i = 0; i < Names.size(); ++i)
+      if (rec.Fields[i].Flags != Flags[i] || rec.Fields[i].Name != Names[i]) return false;
+    return true;
+  }
+};
 
 TResolvingProvider::TResolvingProvider(std::string name, TSqliteDatabase& db, std::string table, TCompanyGuard guard)
     : TCommandTextProvider(std::move(name), db), FTable(std::move(table)), FGuard(std::move(guard)) {}
@@ -134,10 +181,11 @@ std::vector<TApplyError> TResolvingProvider::ApplyUpdates(const std::vector<TDel
   const std::vector<TTableColumn> cols = *found;  // the cache may be rebuilt while applying
   TTransaction tx(FDb);
   if (FGuard.Companies) FCompanies = FGuard.Companies();
+  TResolveCache cache;
   for (size_t i = 0; i < delta.size(); ++i) {
     try {
       CheckCompany(delta[i]);
-      ApplyRecord(delta[i], cols);
+      ApplyRecord(delta[i], cols, cache);
     } catch (const EDatabaseError& e) {
       return {{static_cast<int>(i), e.Message()}};  // the transaction rolls back on leaving
     }
@@ -146,17 +194,37 @@ std::vector<TApplyError> TResolvingProvider::ApplyUpdates(const std::vector<TDel
   return {};
 }
 
-void TResolvingProvider::ApplyRecord(const TDeltaRecord& rec, const std::vector<TTableColumn>& cols) {
+void TResolvingProvider::ApplyRecord(const TDeltaRecord& rec, const std::vector<TTableColumn>& cols,
+                                     TResolveCache& cache) {
+  if (!cache.Fits(rec)) {
+    cache = TResolveCache{};
+    std::set<std::string> seen;
+    for (const TDeltaField& f : rec.Fields) {
+      const bool update = (f.Flags & pfInUpdate) != 0;
+      const bool where = (f.Flags & (pfInWhere | pfInKey)) != 0;
+      const TTableColumn* col = nullptr;
+      if (update || where) {  // else not sent to the table
+        col = FindColumn(cols, f.Name);
+        if (!col) throw EDatabaseError("El campo " + f.Name + " no existe en la tabla " + FTable);
+        if (!seen.insert(UpperCase(col->Name)).second)
+          throw EDatabaseError("El campo " + col->Name + " aparece más de una vez en el cambio");
+      }
+      cache.Names.push_back(f.Name);
+      cache.Flags.push_back(f.Flags);
+      cache.Cols.push_back(col);
+    }
+  }
   std::vector<TBoundValue> sets, wheres;
-  std::set<std::string> seen;
-  for (const TDeltaField& f : rec.Fields) {
+  sets.reserve(rec.Fields.size());
+  wheres.reserve(rec.Fields.size());
+  std::string shape(1, static_cast<char>('0' + static_cast<int>(rec.Kind)));
+  for (size_t i = 0; i < rec.Fields.size(); ++i) {
+    const TDeltaField& f = rec.Fields[i];
+    const TTableColumn* col = cache.Cols[i];
+    if (!col) continue;
     const bool update = (f.Flags & pfInUpdate) != 0;
     const bool where = (f.Flags & (pfInWhere | pfInKey)) != 0;
-    if (!update && !where) continue;  // not sent to the table
-    const TTableColumn* col = FindColumn(cols, f.Name);
-    if (!col) throw EDatabaseError("El campo " + f.Name + " no existe en la tabla " + FTable);
-    if (!seen.insert(UpperCase(col->Name)).second)
-      throw EDatabaseError("El campo " + col->Name + " aparece más de una vez en el cambio");
+    const size_t setsBefore = sets.size(), wheresBefore = wheres.size();
     switch (rec.Kind) {
       case TUpdateKind::ukInsert:
         if (update) sets.push_back({col, &f.NewValue});
@@ -169,18 +237,25 @@ void TResolvingProvider::ApplyRecord(const TDeltaRecord& rec, const std::vector<
         if (where) wheres.push_back({col, &f.OldValue});
         break;
     }
+    shape += static_cast<char>('a' + (sets.size() > setsBefore ? 1 : 0) + (wheres.size() > wheresBefore ? 2 : 0));
   }
 
-  std::string sql;
+  std::string& sql = cache.Sql[shape];  // the same shape of change, the same statement
   int n = 0;
   auto marker = [&n] {
     std::string m(1, '?');
     m += std::to_string(++n);
     return m;
   };
-  switch (rec.Kind) {
+  if (rec.Kind == TUpdateKind::ukInsert && sets.empty())
+    throw EDatabaseError("El registro nuevo no trae campos para " + FTable);
+  if (rec.Kind == TUpdateKind::ukModify && sets.empty()) return;  // nothing of the table changed
+  // Never an unbounded update or delete.
+  if (rec.Kind != TUpdateKind::ukInsert && wheres.empty())
+    throw EDatabaseError("El cambio no trae los campos que identifican el registro de " + FTable);
+  const bool fresh = sql.empty();
+  if (fresh) switch (rec.Kind) {
     case TUpdateKind::ukInsert: {
-      if (sets.empty()) throw EDatabaseError("El registro nuevo no trae campos para " + FTable);
       std::string names, values;
       for (const TBoundValue& b : sets) {
         names += (names.empty() ? "" : ", ") + QuoteIdent(b.Col->Name);
@@ -190,7 +265,6 @@ void TResolvingProvider::ApplyRecord(const TDeltaRecord& rec, const std::vector<
       break;
     }
     case TUpdateKind::ukModify: {
-      if (sets.empty()) return;  // nothing of the table changed
       sql = "UPDATE " + QuoteIdent(FTable) + " SET ";
       for (size_t i = 0; i < sets.size(); ++i)
         sql += (i ? ", " : "") + QuoteIdent(sets[i].Col->Name) + " = " + marker();
@@ -200,9 +274,7 @@ void TResolvingProvider::ApplyRecord(const TDeltaRecord& rec, const std::vector<
       sql = "DELETE FROM " + QuoteIdent(FTable);
       break;
   }
-  if (rec.Kind != TUpdateKind::ukInsert) {
-    // Never an unbounded update or delete.
-    if (wheres.empty()) throw EDatabaseError("El cambio no trae los campos que identifican el registro de " + FTable);
+  if (fresh && rec.Kind != TUpdateKind::ukInsert) {
     sql += " WHERE ";
     // IS compares a null old value as equal to a null column, and a value as =. The stored
     // value is compared as the client saw it: a date-time as an instant, whatever text form

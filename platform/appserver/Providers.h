@@ -15,10 +15,11 @@ class TCommandTextProvider : public TProvider {
 public:
   TCommandTextProvider(std::string name, TSqliteDatabase& db, std::string defaultText = {},
                        TParamValues ownParams = {});
-  TDataPacket Open(const std::string& commandText, const TParamValues& params) override;
+  using TProvider::Open;
+  void Open(const std::string& commandText, const TParamValues& params, TRowSink& rows) override;
 
 protected:
-  TDataPacket RunQuery(const std::string& text, const TParamValues& params);
+  void RunQuery(const std::string& text, const TParamValues& params, TRowSink& rows);
   TSqliteDatabase& FDb;
 
 private:
@@ -30,11 +31,14 @@ private:
 class TOwnQueryProvider : public TCommandTextProvider {
 public:
   TOwnQueryProvider(std::string name, TSqliteDatabase& db, std::string sql, TParamValues ownParams = {});
-  TDataPacket Open(const std::string& commandText, const TParamValues& params) override;
+  using TProvider::Open;
+  void Open(const std::string& commandText, const TParamValues& params, TRowSink& rows) override;
 
 private:
   std::string FSql;
 };
+
+struct TResolveCache;
 
 // A command-text provider that also resolves change logs into one table, from the fields'
 // provider flags: inserts take the in-update fields, updates set the changed in-update fields,
@@ -56,7 +60,7 @@ public:
   const std::string& Table() const { return FTable; }
 
 private:
-  void ApplyRecord(const TDeltaRecord& rec, const std::vector<TTableColumn>& cols);
+  void ApplyRecord(const TDeltaRecord& rec, const std::vector<TTableColumn>& cols, TResolveCache& cache);
   void CheckCompany(const TDeltaRecord& rec) const;
   std::string FTable;
   TCompanyGuard FGuard;

@@ -17,6 +17,9 @@
 namespace {
 
 constexpr size_t kMaxCachedStatements = 256;
+// A connection belongs to one server object, used by one thread: SQLite's own mutex on it is
+// never needed.
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX;
 
 std::string Prefixed(std::string_view context, const std::string& msg) {
   if (context.empty()) return msg;
@@ -167,6 +170,24 @@ Variant ReadValue(sqlite3_stmt* st, int col, TFieldType declared, std::string_vi
     default:
       return Variant(text());
   }
+}
+
+const std::vector<TColumnDef>& ColumnsOf(TSqliteStatement& st) {
+  sqlite3_stmt* h = st.Handle;
+  const int prepared = sqlite3_stmt_status(h, SQLITE_STMTSTATUS_REPREPARE, 0);
+  if (st.ColumnsAt == prepared) return st.Columns;
+  const int ncol = sqlite3_column_count(h);
+  st.Columns.assign(static_cast<size_t>(ncol), TColumnDef{});
+  st.Declared.assign(static_cast<size_t>(ncol), false);
+  for (int c = 0; c < ncol; ++c) {
+    TColumnDef& def = st.Columns[static_cast<size_t>(c)];
+    def.Name = sqlite3_column_name(h, c);
+    const char* decl = sqlite3_column_decltype(h, c);
+    if (decl) FieldTypeOfDecl(decl, def.DataType, def.Size);
+    st.Declared[static_cast<size_t>(c)] = def.DataType != TFieldType::ftUnknown;
+  }
+  st.ColumnsAt = prepared;
+  return st.Columns;
 }
 
 void BindParams(sqlite3_stmt* st, const TParamValues& params, std::string_view context) {
@@ -375,7 +396,7 @@ std::unique_ptr<TSqliteDatabase> TSqliteDatabase::OpenExisting(const std::string
   if (fs::is_directory(status)) throw EDatabaseError("\"" + path + "\" es una carpeta, no una base de datos");
 
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), &raw, kOpenFlags, nullptr);
   if (rc != SQLITE_OK) {
     const std::string msg = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
     sqlite3_close_v2(raw);
@@ -407,7 +428,7 @@ std::unique_ptr<TSqliteDatabase> TSqliteDatabase::CreateNew(const std::string& p
   }
   ::close(fd);
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), &raw, kOpenFlags, nullptr);
   if (rc != SQLITE_OK) {
     const std::string msg = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
     sqlite3_close_v2(raw);
@@ -522,22 +543,9 @@ TDataPacket TSqliteDatabase::Query(TSqliteStatement& st, const TParamValues& par
   int rc = sqlite3_step(h);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) RaiseError(context, rc);
   TDataPacket packet;
-  const int ncol = sqlite3_column_count(h);
-  const int prepared = sqlite3_stmt_status(h, SQLITE_STMTSTATUS_REPREPARE, 0);
-  if (prepared != st.Prepared || st.Columns.size() != static_cast<size_t>(ncol)) {
-    st.Prepared = prepared;
-    st.Columns.assign(static_cast<size_t>(ncol), TColumnDef{});
-    st.Declared.assign(static_cast<size_t>(ncol), false);
-    for (int c = 0; c < ncol; ++c) {
-      TColumnDef& def = st.Columns[static_cast<size_t>(c)];
-      def.Name = sqlite3_column_name(h, c);
-      const char* decl = sqlite3_column_decltype(h, c);
-      if (decl) FieldTypeOfDecl(decl, def.DataType, def.Size);
-      st.Declared[static_cast<size_t>(c)] = def.DataType != TFieldType::ftUnknown;
-    }
-  }
-  packet.Columns = st.Columns;
-  const std::vector<bool>& declared = st.Declared;
+  packet.Columns = ColumnsOf(st);
+  const std::vector<bool> declared = st.Declared;
+  const int ncol = static_cast<int>(packet.Columns.size());
   for (; rc != SQLITE_DONE; rc = sqlite3_step(h)) {
     if (rc != SQLITE_ROW) RaiseError(context, rc);
     std::vector<Variant> row;
@@ -598,6 +606,75 @@ TDataPacket TSqliteDatabase::Query(TSqliteStatement& st, const TParamValues& par
   return packet;
 }
 
+void TSqliteDatabase::Query(TSqliteStatement& st, const TParamValues& params, TRowSink& rows,
+                            std::string_view context) {
+  sqlite3_stmt* h = st.Handle;
+  TStatementUse use(h);
+  BindParams(h, params, context);
+  // The first step prepares the statement anew when the schema changed: only then are its
+  // columns known for sure.
+  int rc = sqlite3_step(h);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) RaiseError(context, rc);
+  const std::vector<TColumnDef>& columns = ColumnsOf(st);
+  for (size_t c = 0; c < columns.size(); ++c)
+    if (!st.Declared[c] || (columns[c].DataType == TFieldType::ftString && columns[c].Size == 0)) {
+      // Types taken from the values: read whole first.
+      sqlite3_reset(h);
+      TDataPacket packet = Query(st, params, context);
+      rows.Columns(packet.Columns);
+      for (auto& row : packet.Rows) {
+        for (const Variant& v : row) rows.Value(v);
+        rows.EndRow();
+        std::vector<Variant>().swap(row);
+      }
+      return;
+    }
+  rows.Columns(columns);
+  const int ncol = static_cast<int>(columns.size());
+  for (; rc != SQLITE_DONE; rc = sqlite3_step(h)) {
+    if (rc != SQLITE_ROW) RaiseError(context, rc);
+    for (int c = 0; c < ncol; ++c) {
+      const TColumnDef& def = columns[static_cast<size_t>(c)];
+      const int storage = sqlite3_column_type(h, c);
+      if (storage == SQLITE_NULL) {
+        rows.Null();
+        continue;
+      }
+      // The values ReadValue would make, handed over without one: text as it lies in SQLite's row.
+      switch (def.DataType) {
+        case TFieldType::ftString:
+          if (storage == SQLITE_BLOB) break;
+          rows.Text(std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(h, c)),
+                                     static_cast<size_t>(sqlite3_column_bytes(h, c))));
+          continue;
+        case TFieldType::ftDateTime:
+          if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+            rows.DateTime(TDateTime(sqlite3_column_double(h, c)));
+            continue;
+          }
+          break;
+        case TFieldType::ftFloat:
+          if (storage != SQLITE_INTEGER && storage != SQLITE_FLOAT) break;
+          rows.Float(sqlite3_column_double(h, c));
+          continue;
+        case TFieldType::ftSmallint:
+        case TFieldType::ftInteger:
+        case TFieldType::ftLargeint:
+        case TFieldType::ftBoolean:
+          if (storage != SQLITE_INTEGER) break;
+          rows.Integer(sqlite3_column_int64(h, c));
+          continue;
+        default:
+          break;
+      }
+      const Variant v = ReadValue(h, c, def.DataType, def.Name, context);
+      if (v.VarType() == TVarType::varDate) rows.DateTime(v.AsDateTime());
+      else rows.Value(v);
+    }
+    rows.EndRow();
+  }
+}
+
 int TSqliteDatabase::Execute(std::string_view sql, const TParamValues& params, std::string_view context) {
   TSqliteStatement& st = Prepare(sql, context);
   TStatementUse use(st.Handle);
@@ -615,6 +692,7 @@ void TSqliteDatabase::ExecScript(std::string_view script, std::string_view conte
   char* err = nullptr;
   const int rc = sqlite3_exec(FDb, text.c_str(), nullptr, nullptr, &err);
   FTables.clear();
+  for (TSqliteStatement& s : FLru) s.ColumnsAt = -1;  // the tables may have changed
   if (rc != SQLITE_OK) {
     const std::string msg = err ? err : sqlite3_errstr(rc);
     sqlite3_free(err);

@@ -32,11 +32,11 @@ struct TSqliteStatement {
   std::string Text;
   bool IsQuery = false;         // a read-only SELECT / WITH / VALUES that returns columns
   bool SingleStatement = true;  // nothing but blanks, comments and semicolons after it
-  // The result's columns as declared, read again only when SQLite prepared the statement anew
-  // (a change of schema).
+  // Its columns as their declared types say, learnt on first use and again after SQLite
+  // prepared it anew (a change of the schema).
   std::vector<TColumnDef> Columns;
-  std::vector<bool> Declared;
-  int Prepared = -1;  // SQLite's count of re-preparations when Columns were read
+  std::vector<bool> Declared;  // a type that needs no look at the values
+  int ColumnsAt = -1;          // the statement's re-prepare count when they were learnt
 };
 
 // Who wrote the statement being prepared and run: the server's own code, or a client's
@@ -72,6 +72,9 @@ public:
   // and returns every row. A marker without a value raises EDatabaseError.
   TDataPacket Query(TSqliteStatement& st, const TParamValues& params, std::string_view context = {});
   TDataPacket Query(std::string_view sql, const TParamValues& params = {}, std::string_view context = {});
+  // The same, each row handed to the sink as it is stepped. Columns without a declared type
+  // (or text without a width) take theirs from all the values, so those rows are read first.
+  void Query(TSqliteStatement& st, const TParamValues& params, TRowSink& rows, std::string_view context = {});
   // Runs a statement that returns no rows; answers the rows changed.
   int Execute(std::string_view sql, const TParamValues& params = {}, std::string_view context = {});
   // Runs a script of statements without parameters (the schema).
@@ -115,10 +118,10 @@ private:
   std::string FPath;
   // Most recently used first; the map points into the list.
   std::list<TSqliteStatement> FLru;
-  // Found by the text as it comes, without copying it.
+  // Looked up by the text as given, without a copy of it.
   struct TTextHash {
     using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
   std::unordered_map<std::string, std::list<TSqliteStatement>::iterator, TTextHash, std::equal_to<>> FCache;
   std::unordered_map<std::string, std::vector<TTableColumn>> FTables;  // by upper-case name

@@ -3,6 +3,7 @@
 // log that ApplyUpdates sends to the provider.
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "appserver/AppServer.h"
@@ -26,7 +27,7 @@ public:
   TStringList& SQL() { return FSQL; }
   const TStringList& SQL() const { return FSQL; }
   // The lines joined by CR LF, with a final CR LF: what is sent to the provider.
-  std::string CommandText() const { return FSQL.TextWith("\r\n"); }
+  const std::string& CommandText() const { return FCommandText; }
   void SetCommandText(std::string_view text) { FSQL.SetText(text); }
 
   TParams& Params() { return FParams; }
@@ -64,7 +65,7 @@ public:
   void CancelUpdates();
 
 protected:
-  void InternalFetch(std::vector<TFieldDef>& columns, std::vector<std::vector<Variant>>& rows) override;
+  void InternalFetchRows(TFetchWriter& out) override;
   void InternalClose() override;
   void RowInserted(int row, const std::vector<Variant>& newValues) override;
   void RowModified(int row, const std::vector<Variant>& oldValues, const std::vector<Variant>& newValues) override;
@@ -74,17 +75,22 @@ protected:
 private:
   TProvider& Provider() const;
   TChange* FindChange(uint64_t rowId);
-  std::vector<TDeltaRecord> BuildDelta() const;
+  void Log(TChange change);
+  std::vector<TDeltaRecord> BuildDelta();
+  void RestoreLog(std::vector<TDeltaRecord>& delta);
   void ApplyNow(std::vector<TChange> before);
 
   std::string FProviderName;
   SDCOMConnection* FRemoteServer = nullptr;
   TStringList FSQL;
+  std::string FCommandText;  // FSQL's lines joined, kept in step with them
   TParams FParams;
   int FCompany = 0;
   std::string FSMainTable;
   bool FSAuditFields = false;
   bool FApplyOnPost = false;
   std::vector<TChange> FLog;
+  std::unordered_map<uint64_t, size_t> FLogRows;  // row id -> its insert or modify in FLog
+  bool FLogRowsValid = false;
   std::string FLastError;
 };

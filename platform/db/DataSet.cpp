@@ -1,7 +1,9 @@
 #include "db/DataSet.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <typeinfo>
 
 #include "db/DataSource.h"
 
@@ -82,7 +84,7 @@ double GetDouble(const char*& p) {
   return d;
 }
 
-void PutBytes(std::string& out, TTag tag, const std::string& bytes) {
+void PutBytes(std::string& out, TTag tag, std::string_view bytes) {
   out += static_cast<char>(tag);
   PutVarint(out, bytes.size());
   out += bytes;
@@ -168,7 +170,142 @@ void SkipValue(const char*& p) {
   }
 }
 
+// A text or blob value's bytes where they are packed.
+std::string_view PackedBytes(const char* p) {
+  ++p;
+  const size_t n = GetVarint(p);
+  return {p, n};
+}
+
+bool IsNullTag(char tag) { return tag == tgEmpty || tag == tgNull; }
+
+// ---- hashing packed values: values that compare equal hash alike ------------------------------
+
+uint64_t Mix(uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+uint64_t Combine(uint64_t h, uint64_t v) { return Mix(h * 31 + v); }
+
+uint64_t NumberHash(double d, uint64_t seed) {
+  if (d == 0) d = 0;  // -0.0 equals 0.0
+  uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  return Mix(bits ^ seed);
+}
+
+uint64_t BytesHash(std::string_view s, uint64_t seed) {
+  uint64_t h = 14695981039346656037ULL ^ seed;
+  for (unsigned char c : s) h = (h ^ c) * 1099511628211ULL;
+  return Mix(h);
+}
+
+constexpr uint64_t kNullHash = 0x6e756c6cULL, kDateSeed = 0xda7e, kTextSeed = 0x7e47, kBlobSeed = 0xb10b;
+
+uint64_t PackedHash(const char* p) {
+  switch (static_cast<TTag>(*p)) {
+    case tgEmpty:
+    case tgNull: return kNullHash;
+    case tgFalse: return NumberHash(0, 0);
+    case tgTrue: return NumberHash(1, 0);
+    case tgInteger: {
+      ++p;
+      const uint64_t z = GetVarint(p);
+      return NumberHash(static_cast<double>(static_cast<int64_t>((z >> 1) ^ (~(z & 1) + 1))), 0);
+    }
+    case tgDouble: ++p; return NumberHash(GetDouble(p), 0);
+    case tgDate: ++p; return NumberHash(GetDouble(p), kDateSeed);
+    case tgText: return BytesHash(PackedBytes(p), kTextSeed);
+    case tgBlob: return BytesHash(PackedBytes(p), kBlobSeed);
+    case tgArray: break;
+  }
+  return 0;
+}
+
+uint64_t VariantHash(const Variant& v) {
+  switch (v.VarType()) {
+    case TVarType::varEmpty:
+    case TVarType::varNull: return kNullHash;
+    case TVarType::varBoolean:
+    case TVarType::varInteger: return NumberHash(static_cast<double>(v.AsInt64()), 0);
+    case TVarType::varDouble: return NumberHash(v.AsFloat(), 0);
+    case TVarType::varDate: return NumberHash(v.AsDateTime().Val, kDateSeed);
+    case TVarType::varString: return BytesHash(v.AsString(), kTextSeed);
+    case TVarType::varBlob: return BytesHash(v.AsBlob().Bytes, kBlobSeed);
+    case TVarType::varArray: break;
+  }
+  return 0;
+}
+
+// Whether a packed value equals a key of the field's own type, as Variant's == says.
+bool PackedEquals(const char* p, const Variant& key, const std::string& keyText) {
+  switch (static_cast<TTag>(*p)) {
+    case tgInteger: {
+      if (!key.IsNumeric()) return false;
+      const char* q = p + 1;
+      const uint64_t z = GetVarint(q);
+      const auto n = static_cast<int64_t>((z >> 1) ^ (~(z & 1) + 1));
+      if (key.VarType() == TVarType::varDouble)
+        return static_cast<long double>(n) == static_cast<long double>(key.AsFloat());
+      return n == key.AsInt64();
+    }
+    case tgDouble: {
+      if (!key.IsNumeric()) return false;
+      const char* q = p + 1;
+      const double d = GetDouble(q);
+      if (key.VarType() == TVarType::varDouble) return d == key.AsFloat();
+      return static_cast<long double>(d) == static_cast<long double>(key.AsInt64());
+    }
+    case tgDate: {
+      if (key.VarType() != TVarType::varDate) return false;
+      const char* q = p + 1;
+      return GetDouble(q) == key.AsDateTime().Val;
+    }
+    case tgText: return key.VarType() == TVarType::varString && PackedBytes(p) == keyText;
+    default: {
+      const char* q = p;
+      return UnpackValue(q) == key;
+    }
+  }
+}
+
+// Exact matches on a data field can use an index; text matched ignoring case or by its start
+// is scanned.
+bool Indexable(const TField* f, TLocateOptions options) {
+  if (f->FieldKind() != TFieldKind::fkData) return false;
+  return f->DataType() != TFieldType::ftString || !(options & (loCaseInsensitive | loPartialKey));
+}
+
+// Where a row's value for the slot starts.
+const char* SlotStart(const char* data, int slot) {
+  const char* p = data;
+  for (int i = 0; i < slot; ++i) SkipValue(p);
+  return p;
+}
+
+constexpr int kIndexMinRows = 64;  // below it a scan is as quick as any index
+constexpr size_t kMaxIndexes = 4;
+constexpr size_t kMinChunk = 1024, kMaxChunk = size_t(1) << 20;
+
 }  // namespace
+
+const char* TPackedRows::Append(std::string_view packed) {
+  if (Chunks.empty() || ChunkSize - ChunkUsed < packed.size()) {
+    const size_t size = std::max(packed.size(), Chunks.empty() ? kMinChunk : std::min(kMaxChunk, ChunkSize * 2));
+    Chunks.push_back(std::unique_ptr<char[]>(new char[size]));
+    ChunkSize = size;
+    ChunkUsed = 0;
+  }
+  char* at = Chunks.back().get() + ChunkUsed;
+  if (!packed.empty()) std::memcpy(at, packed.data(), packed.size());
+  ChunkUsed += packed.size();
+  Bytes += packed.size();
+  return at;
+}
 
 const char* DataSetStateName(TDataSetState s) {
   switch (s) {
@@ -185,6 +322,8 @@ TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner) {}
 TDataSet::~TDataSet() {
   FDestroyingSelf = true;
   if (Active()) DoClose();
+  for (TField* f : FParkedFields) delete f;
+  FParkedFields.clear();
   while (!FDataSources.empty()) FDataSources.back()->SetDataSet(nullptr);
   // Fields go with their dataset, whoever owns them.
   while (!FFields.empty()) {
@@ -316,7 +455,30 @@ void TDataSet::MoveField(TField* f, int index) {
   if (Active()) DataEvent(TDataEvent::deLayoutChange);
 }
 
+// Fields made by an earlier fetch of the same columns, untouched since, serve again.
+static bool PristineFor(const TField* f, const TFieldDef& c) {
+  const TFieldType type = c.DataType == TFieldType::ftUnknown ? TFieldType::ftString : c.DataType;
+  if (f->DataType() != type || f->FieldName() != c.Name || f->Required() != c.Required) return false;
+  if (type == TFieldType::ftString && f->Size() != c.Size) return false;
+  if (f->FieldKind() != TFieldKind::fkData || !f->Name().empty() || f->Tag() != 0 || f->OnChange) return false;
+  if (f->DisplayLabel() != f->FieldName() || !f->Visible() || f->ReadOnly()) return false;
+  if (f->ProviderFlags() != DefaultProviderFlags || !f->KeyFields().empty() || f->LookupDataSet()) return false;
+  if (auto* d = dynamic_cast<const TDateTimeField*>(f); d && !d->DisplayFormat().empty()) return false;
+  return true;
+}
+
 void TDataSet::CreateDefaultFields(const std::vector<TFieldDef>& columns) {
+  bool reuse = FParkedFields.size() == columns.size() && !columns.empty();
+  for (size_t i = 0; reuse && i < columns.size(); ++i) reuse = PristineFor(FParkedFields[i], columns[i]);
+  if (reuse) {
+    FFields = std::move(FParkedFields);
+    FParkedFields.clear();
+    for (TField* f : FFields) f->FDataSet = this;
+    FDefaultFields = true;
+    return;
+  }
+  for (TField* f : FParkedFields) delete f;
+  FParkedFields.clear();
   for (const TFieldDef& c : columns) {
     TField* f = CreateField(c.DataType, this);
     std::string name = c.Name;
@@ -339,32 +501,172 @@ void TDataSet::DestroyDefaultFields() {
   FDefaultFields = false;
 }
 
-TDataSet::TRowStore TDataSet::PackRows(const std::vector<TFieldDef>& columns,
-                                       std::vector<std::vector<Variant>> rows, const TFieldRefs& fields) const {
-  std::vector<int> column(fields.size(), -1);
-  for (size_t i = 0; i < fields.size(); ++i) {
-    for (size_t c = 0; c < columns.size(); ++c)
-      if (SameText(columns[c].Name, fields[i]->FieldName())) {
-        column[i] = static_cast<int>(c);
-        break;
-      }
-    if (column[i] < 0) DatabaseError("Campo '" + fields[i]->FieldName() + "' no encontrado", this);
-  }
-  TRowStore store;
-  store.Columns = fields.size();
-  store.Rows.reserve(rows.size());
-  const Variant null = Variant::Null();
-  for (auto& row : rows) {
-    store.Rows.push_back(TRow{0, store.Arena.size()});
-    for (size_t i = 0; i < fields.size(); ++i) {
-      const auto c = static_cast<size_t>(column[i]);
-      PackValue(store.Arena, fields[i]->Coerce(c < row.size() ? row[c] : null));
+void TDataSet::ParkDefaultFields() {
+  for (TField* f : FParkedFields) delete f;
+  FParkedFields = std::move(FFields);
+  FFields.clear();
+  for (TField* f : FParkedFields) f->FDataSet = nullptr;
+  FDefaultFields = false;
+}
+
+// ---- fetching -------------------------------------------------------------------------------
+
+void TFetchWriter::SetColumns(std::vector<TFieldDef> columns) {
+  if (FHasColumns) DatabaseError("Las columnas de la consulta ya se indicaron", &FDataSet);
+  FHasColumns = true;
+  TDataSet& ds = FDataSet;
+  if (FOpening) {
+    if (ds.FFields.empty()) {
+      ds.CreateDefaultFields(columns);
+      FMadeFields = true;
     }
+    for (TField* f : ds.FFields)
+      if (f->FieldKind() == TFieldKind::fkData) FFields.push_back(f);
+  } else {
+    FFields = ds.FDataFields;
+  }
+  const size_t n = FFields.size();
+  FSlotOfColumn.assign(columns.size(), -1);
+  FKinds.assign(n, wkOther);
+  FTextSize.assign(n, 0);
+  FDirect = columns.size() == n;
+  for (size_t i = 0; i < n; ++i) {
+    TField* f = FFields[i];
+    size_t c = 0;
+    while (c < columns.size() && !SameText(columns[c].Name, f->FieldName())) ++c;
+    if (c == columns.size()) DatabaseError("Campo '" + f->FieldName() + "' no encontrado", &ds);
+    FSlotOfColumn[c] = static_cast<int>(i);
+    FDirect = FDirect && c == i;
+    const std::type_info& t = typeid(*f);
+    if (t == typeid(TStringField)) FKinds[i] = wkText;
+    else if (t == typeid(TSmallintField)) FKinds[i] = wkSmallint;
+    else if (t == typeid(TIntegerField)) FKinds[i] = wkInteger;
+    else if (t == typeid(TLargeintField)) FKinds[i] = wkLargeint;
+    else if (t == typeid(TFloatField)) FKinds[i] = wkFloat;
+    else if (t == typeid(TDateTimeField)) FKinds[i] = wkDateTime;
+    FTextSize[i] = f->Size();
+  }
+  FScratch.assign(n, std::string());
+  FFilled.assign(n, false);
+  FStore.Columns = n;
+  FColumns = std::move(columns);
+}
+
+std::string* TFetchWriter::NextOut(int& slot) {
+  if (!FHasColumns) DatabaseError("La consulta no indicó sus columnas", &FDataSet);
+  const size_t c = FColumn++;
+  slot = c < FSlotOfColumn.size() ? FSlotOfColumn[c] : -1;
+  if (slot < 0) return nullptr;
+  if (FDirect) return &FRow;  // columns come in slot order
+  std::string& out = FScratch[slot];
+  out.clear();
+  FFilled[slot] = true;
+  return &out;
+}
+
+void TFetchWriter::Put(const Variant& v) {
+  int slot;
+  if (std::string* out = NextOut(slot)) PackValue(*out, FFields[slot]->Coerce(v));
+}
+
+void TFetchWriter::PutText(std::string_view text) {
+  int slot;
+  std::string* out = NextOut(slot);
+  if (!out) return;
+  const int width = FTextSize[slot];
+  // Text that fits its field is stored as it comes; only longer text needs cutting.
+  if (FKinds[slot] == wkText && (width == 0 || (width > 0 && text.size() <= static_cast<size_t>(width)))) {
+    if (text.empty()) *out += static_cast<char>(tgNull);
+    else PutBytes(*out, tgText, text);
+  } else {
+    PackValue(*out, FFields[slot]->Coerce(Variant(text)));
+  }
+}
+
+void TFetchWriter::PutNull() {
+  int slot;
+  std::string* out = NextOut(slot);
+  if (!out) return;
+  if (FKinds[slot] != wkOther) *out += static_cast<char>(tgNull);
+  else PackValue(*out, FFields[slot]->Coerce(Variant::Null()));
+}
+
+void TFetchWriter::PutInteger(int64_t v) {
+  int slot;
+  std::string* out = NextOut(slot);
+  if (!out) return;
+  const TKind kind = FKinds[slot];
+  const bool fits = kind == wkLargeint || (kind == wkInteger && v >= INT32_MIN && v <= INT32_MAX) ||
+                    (kind == wkSmallint && v >= INT16_MIN && v <= INT16_MAX);
+  if (fits) {
+    *out += static_cast<char>(tgInteger);
+    PutVarint(*out, (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63));
+  } else if (kind == wkFloat) {
+    *out += static_cast<char>(tgDouble);
+    PutDouble(*out, static_cast<double>(v));
+  } else {
+    PackValue(*out, FFields[slot]->Coerce(Variant(static_cast<long long>(v))));  // out of range raises
+  }
+}
+
+void TFetchWriter::PutFloat(double v) {
+  int slot;
+  std::string* out = NextOut(slot);
+  if (!out) return;
+  if (FKinds[slot] == wkFloat) {
+    *out += static_cast<char>(tgDouble);
+    PutDouble(*out, v);
+  } else {
+    PackValue(*out, FFields[slot]->Coerce(Variant(v)));
+  }
+}
+
+void TFetchWriter::PutDateTime(TDateTime v) {
+  int slot;
+  std::string* out = NextOut(slot);
+  if (!out) return;
+  if (FKinds[slot] == wkDateTime) {
+    *out += static_cast<char>(tgDate);
+    PutDouble(*out, v.Val);
+  } else {
+    PackValue(*out, FFields[slot]->Coerce(Variant(v)));
+  }
+}
+
+void TFetchWriter::EndRow() {
+  if (!FHasColumns) DatabaseError("La consulta no indicó sus columnas", &FDataSet);
+  if (FDirect) {
+    for (size_t c = FColumn; c < FScratch.size(); ++c) FRow += static_cast<char>(tgNull);  // a short row
+  } else {
+    FRow.clear();
+    for (size_t i = 0; i < FScratch.size(); ++i) {
+      if (FFilled[i]) FRow += FScratch[i];
+      else FRow += static_cast<char>(tgNull);  // a short row: the rest is null
+      FFilled[i] = false;
+    }
+  }
+  FStore.Rows.push_back(TPackedRow{0, FStore.Append(FRow)});
+  FRow.clear();
+  FColumn = 0;
+}
+
+void TFetchWriter::Finish() {
+  if (!FHasColumns) SetColumns({});
+}
+
+void TDataSet::InternalFetchRows(TFetchWriter& out) {
+  std::vector<TFieldDef> columns;
+  std::vector<std::vector<Variant>> rows;
+  InternalFetch(columns, rows);
+  out.SetColumns(std::move(columns));
+  for (auto& row : rows) {
+    for (const Variant& v : row) out.Put(v);
+    out.EndRow();
     std::vector<Variant>().swap(row);  // the fetched copy goes as soon as it is packed
   }
-  if (store.Arena.capacity() - store.Arena.size() > 4096) store.Arena.shrink_to_fit();  // spare room of doubling
-  return store;
 }
+
+void TDataSet::InternalFetch(std::vector<TFieldDef>&, std::vector<std::vector<Variant>>&) {}
 
 void TDataSet::ReplaceRows(TRowStore&& store) {
   ReleaseRows();
@@ -375,66 +677,160 @@ void TDataSet::ReplaceRows(TRowStore&& store) {
 // ---- packed rows ----------------------------------------------------------------------------
 
 void TDataSet::ReleaseRows() {
-  // Moved out, not assigned over: a string assigned a short one keeps its own buffer.
+  MaterializeCurrent();
+  FIndexes.clear();
+  // Moved out, not assigned over, so the chunks go now.
   TRowStore gone = std::move(FStore);
   FStore = TRowStore{};
 }
 
-size_t TDataSet::PackRow(const std::vector<Variant>& values) {
-  const size_t offset = FStore.Arena.size();
+const char* TDataSet::PackRow(const std::vector<Variant>& values) {
+  FPackBuf.clear();
   const Variant null = Variant::Null();
-  for (size_t i = 0; i < FStore.Columns; ++i) PackValue(FStore.Arena, i < values.size() ? values[i] : null);
-  return offset;
+  for (size_t i = 0; i < FStore.Columns; ++i) PackValue(FPackBuf, i < values.size() ? values[i] : null);
+  return FStore.Append(FPackBuf);
 }
 
 void TDataSet::UnpackRow(int row, std::vector<Variant>& out) const {
-  const char* p = FStore.Arena.data() + FStore.Rows[row].Offset;
+  const char* p = FStore.Rows[row].Data;
   out.resize(FStore.Columns);
   for (Variant& v : out) v = UnpackValue(p);
 }
 
 Variant TDataSet::StoredValue(int row, int slot) const {
-  const char* p = FStore.Arena.data() + FStore.Rows[row].Offset;
-  for (int i = 0; i < slot; ++i) SkipValue(p);
+  const char* p = SlotStart(FStore.Rows[row].Data, slot);
   return UnpackValue(p);
 }
 
-size_t TDataSet::PackedSize(size_t offset) const {
-  const char* start = FStore.Arena.data() + offset;
-  const char* p = start;
+size_t TDataSet::PackedSize(const char* data) const {
+  const char* p = data;
   for (size_t i = 0; i < FStore.Columns; ++i) SkipValue(p);
-  return static_cast<size_t>(p - start);
+  return static_cast<size_t>(p - data);
 }
 
-void TDataSet::Repoint(int row, size_t offset) {
-  FStore.Waste += PackedSize(FStore.Rows[row].Offset);
-  FStore.Rows[row].Offset = offset;
+void TDataSet::Repoint(int row, const char* data) {
+  const char* old = FStore.Rows[row].Data;
+  FStore.Waste += PackedSize(old);
+  FStore.Rows[row].Data = data;
+  IndexChange(row, old);
+}
+
+void TDataSet::AddRow(int row, const char* data) {
+  FStore.Rows.insert(FStore.Rows.begin() + row, TRow{FNextRowId++, data});
+  IndexInsert(row);
 }
 
 void TDataSet::DropRow(int row) {
-  FStore.Waste += PackedSize(FStore.Rows[row].Offset);
+  IndexRemove(row);
+  FStore.Waste += PackedSize(FStore.Rows[row].Data);
   FStore.Rows.erase(FStore.Rows.begin() + row);
 }
 
 void TDataSet::CompactRows() {
-  if (FStore.Waste < 4096 || FStore.Waste < FStore.Arena.size() / 2) return;
-  std::string arena;
-  arena.reserve(FStore.Arena.size() - std::min(FStore.Waste, FStore.Arena.size()));
-  for (TRow& r : FStore.Rows) {
-    const size_t size = PackedSize(r.Offset);
-    const size_t offset = arena.size();
-    arena.append(FStore.Arena, r.Offset, size);
-    r.Offset = offset;
+  if (FStore.Waste < 4096 || FStore.Waste < FStore.Bytes / 2) return;
+  MaterializeCurrent();  // its row's bytes move
+  TRowStore fresh;
+  fresh.Columns = FStore.Columns;
+  fresh.Rows = std::move(FStore.Rows);
+  for (TRow& r : fresh.Rows) r.Data = fresh.Append({r.Data, PackedSize(r.Data)});
+  FStore = std::move(fresh);
+}
+
+// ---- the current record, read lazily --------------------------------------------------------
+
+void TDataSet::LoadCurrent(int row) {
+  FLazyData = FStore.Rows[row].Data;
+  FCurrent.Data.resize(FStore.Columns);
+  FLazyRead.assign(FStore.Columns, 0);
+  FLazyStart.resize(FStore.Columns);
+  FLazyKnown = FStore.Columns ? 1 : 0;
+  if (FLazyKnown) FLazyStart[0] = 0;
+}
+
+void TDataSet::ReadCurrentSlot(int slot) {
+  const auto s = static_cast<size_t>(slot);
+  while (FLazyKnown <= s) {
+    const char* p = FLazyData + FLazyStart[FLazyKnown - 1];
+    SkipValue(p);
+    FLazyStart[FLazyKnown++] = static_cast<uint32_t>(p - FLazyData);
   }
-  FStore.Arena = std::move(arena);
-  FStore.Waste = 0;
+  const char* p = FLazyData + FLazyStart[s];
+  FCurrent.Data[s] = UnpackValue(p);
+  FLazyRead[s] = 1;
+  if (FLazyKnown == s + 1 && FLazyKnown < FLazyStart.size())  // read in order: the next starts here
+    FLazyStart[FLazyKnown++] = static_cast<uint32_t>(p - FLazyData);
+}
+
+void TDataSet::MaterializeCurrent() {
+  if (!FLazyData) return;
+  for (size_t s = 0; s < FLazyRead.size(); ++s)
+    if (!FLazyRead[s]) ReadCurrentSlot(static_cast<int>(s));
+  FLazyData = nullptr;
+}
+
+// ---- indexes --------------------------------------------------------------------------------
+
+uint64_t TDataSet::RowHash(const char* data, const std::vector<int>& slots) const {
+  uint64_t h = 0;
+  for (int slot : slots) h = Combine(h, PackedHash(SlotStart(data, slot)));
+  return h;
+}
+
+TDataSet::TKeyIndex* TDataSet::IndexFor(const TFieldRefs& fields, TLocateOptions options) {
+  std::vector<int> slots;
+  for (TField* f : fields)
+    if (Indexable(f, options)) slots.push_back(f->FSlot);
+  if (slots.empty()) return nullptr;
+  for (TKeyIndex& idx : FIndexes)
+    if (idx.Slots == slots) return &idx;
+  if (RowCount() < kIndexMinRows) return nullptr;
+  TKeyIndex idx;
+  idx.Slots = std::move(slots);
+  idx.Entries.reserve(FStore.Rows.size());
+  for (int r = 0; r < RowCount(); ++r) idx.Entries.emplace_back(RowHash(FStore.Rows[r].Data, idx.Slots), r);
+  std::sort(idx.Entries.begin(), idx.Entries.end());
+  if (FIndexes.size() >= kMaxIndexes) FIndexes.erase(FIndexes.begin());
+  FIndexes.push_back(std::move(idx));
+  return &FIndexes.back();
+}
+
+void TDataSet::IndexInsert(int row) {
+  for (TKeyIndex& idx : FIndexes) {
+    for (auto& e : idx.Entries)
+      if (e.second >= row) ++e.second;
+    const std::pair<uint64_t, int> entry{RowHash(FStore.Rows[row].Data, idx.Slots), row};
+    idx.Entries.insert(std::lower_bound(idx.Entries.begin(), idx.Entries.end(), entry), entry);
+  }
+}
+
+void TDataSet::IndexRemove(int row) {
+  for (TKeyIndex& idx : FIndexes) {
+    const std::pair<uint64_t, int> entry{RowHash(FStore.Rows[row].Data, idx.Slots), row};
+    auto it = std::lower_bound(idx.Entries.begin(), idx.Entries.end(), entry);
+    if (it != idx.Entries.end() && *it == entry) idx.Entries.erase(it);
+    for (auto& e : idx.Entries)
+      if (e.second > row) --e.second;
+  }
+}
+
+void TDataSet::IndexChange(int row, const char* oldData) {
+  for (TKeyIndex& idx : FIndexes) {
+    const std::pair<uint64_t, int> was{RowHash(oldData, idx.Slots), row};
+    const std::pair<uint64_t, int> now{RowHash(FStore.Rows[row].Data, idx.Slots), row};
+    if (was == now) continue;
+    auto it = std::lower_bound(idx.Entries.begin(), idx.Entries.end(), was);
+    if (it != idx.Entries.end() && *it == was) idx.Entries.erase(it);
+    idx.Entries.insert(std::lower_bound(idx.Entries.begin(), idx.Entries.end(), now), now);
+  }
 }
 
 const Variant& TDataSet::FieldValue(const TField* f) const {
   CheckActive();
   const TRecordBuffer& b = *FActive;
   if (f->FSlot < 0) DatabaseError("Campo '" + f->FieldName() + "' no encontrado", this);
-  return f->FFieldKind == TFieldKind::fkData ? b.Data[f->FSlot] : b.Calc[f->FSlot];
+  if (f->FFieldKind != TFieldKind::fkData) return b.Calc[f->FSlot];
+  if (FLazyData && &b == &FCurrent && !FLazyRead[f->FSlot]) const_cast<TDataSet*>(this)->ReadCurrentSlot(f->FSlot);
+  return b.Data[f->FSlot];
 }
 
 bool TDataSet::FieldCanModify(const TField* f) const {
@@ -497,12 +893,15 @@ Variant TDataSet::FieldOldValue(const TField* f) const {
 // ---- records --------------------------------------------------------------------------------
 
 void TDataSet::BlankBuffer(TRecordBuffer& buf) const {
+  if (&buf == &FCurrent) FLazyData = nullptr;
   buf.Data.assign(FDataFields.size(), Variant::Null());
   buf.Calc.assign(FCalcFields.size(), Variant::Null());
 }
 
 void TDataSet::LoadRow(int row, TRecordBuffer& buf) {
-  UnpackRow(row, buf.Data);
+  // The record in view reads its values as its fields are read; any other is read whole.
+  if (&buf == &FCurrent) LoadCurrent(row);
+  else UnpackRow(row, buf.Data);
   buf.Calc.assign(FCalcFields.size(), Variant::Null());
   CalculateFields(buf);
 }
@@ -557,24 +956,53 @@ Variant TDataSet::RowFieldValue(int row, TField* f) {
   return tmp.Calc[f->FSlot];
 }
 
-bool TDataSet::RowMatches(int row, const TFieldRefs& fields, const std::vector<Variant>& keys, TLocateOptions options) {
+bool TDataSet::RowMatches(int row, const TFieldRefs& fields, const std::vector<Variant>& keys,
+                          const std::vector<std::string>& texts, TLocateOptions options) {
+  const char* data = FStore.Rows[row].Data;
   for (size_t i = 0; i < fields.size(); ++i) {
-    const Variant v = RowFieldValue(row, fields[i]);
+    TField* f = fields[i];
     const Variant& key = keys[i];
-    if (key.IsEmptyOrNull()) {
-      if (!v.IsEmptyOrNull()) return false;
-      continue;
-    }
-    if (v.IsEmptyOrNull()) return false;
-    if (fields[i]->DataType() == TFieldType::ftString) {
+    const bool text = f->DataType() == TFieldType::ftString;
+    if (f->FFieldKind != TFieldKind::fkData) {
+      const Variant v = RowFieldValue(row, f);
+      if (key.IsEmptyOrNull() || v.IsEmptyOrNull()) {
+        if (key.IsEmptyOrNull() != v.IsEmptyOrNull()) return false;
+        continue;
+      }
+      if (!text) {
+        if (v != key) return false;
+        continue;
+      }
       const std::string a = v.AsString();
-      const std::string b = key.AsString();
       if (options & loPartialKey) {
-        if (!((options & loCaseInsensitive) ? StartsText(b, a) : a.starts_with(b))) return false;
-      } else if (((options & loCaseInsensitive) ? CompareText(a, b) : CompareStr(a, b)) != 0) {
+        if (!((options & loCaseInsensitive) ? StartsText(texts[i], a) : a.starts_with(texts[i]))) return false;
+      } else if (((options & loCaseInsensitive) ? CompareText(a, texts[i]) : CompareStr(a, texts[i])) != 0) {
         return false;
       }
-    } else if (v != key) {
+      continue;
+    }
+    // Data fields compare where they are packed: no value is made for a row that does not match.
+    const char* p = SlotStart(data, f->FSlot);
+    if (key.IsEmptyOrNull() || IsNullTag(*p)) {
+      if (key.IsEmptyOrNull() != IsNullTag(*p)) return false;
+      continue;
+    }
+    if (!text) {
+      if (!PackedEquals(p, key, texts[i])) return false;
+      continue;
+    }
+    std::string own;
+    std::string_view a;
+    if (*p == tgText) {
+      a = PackedBytes(p);
+    } else {
+      const char* q = p;
+      own = UnpackValue(q).AsString();
+      a = own;
+    }
+    if (options & loPartialKey) {
+      if (!((options & loCaseInsensitive) ? StartsText(texts[i], a) : a.starts_with(texts[i]))) return false;
+    } else if (((options & loCaseInsensitive) ? CompareText(a, texts[i]) : CompareStr(a, texts[i])) != 0) {
       return false;
     }
   }
@@ -591,13 +1019,26 @@ int TDataSet::FindRow(const TFieldRefs& fields, const Variant& keyValues, TLocat
     for (int i = 0; i < keyValues.ArrayLength(); ++i) keys.push_back(keyValues[i]);
   }
   // Keys take the field's type once, so rows compare by value.
+  std::vector<std::string> texts(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) {
     if (keys[i].IsEmptyOrNull()) keys[i] = Variant::Null();
     else if (fields[i]->DataType() == TFieldType::ftString) keys[i] = Variant(keys[i].AsString());
     else keys[i] = fields[i]->Coerce(keys[i]);
+    if (keys[i].VarType() == TVarType::varString) texts[i] = keys[i].AsString();
+  }
+  if (TKeyIndex* idx = IndexFor(fields, options)) {
+    // The index answers the rows whose indexed values hash alike, in row order; the first
+    // that matches every key is the one.
+    uint64_t h = 0;
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (Indexable(fields[i], options)) h = Combine(h, VariantHash(keys[i]));
+    for (auto it = std::lower_bound(idx->Entries.begin(), idx->Entries.end(), std::pair<uint64_t, int>{h, INT_MIN});
+         it != idx->Entries.end() && it->first == h; ++it)
+      if (RowMatches(it->second, fields, keys, texts, options)) return it->second;
+    return -1;
   }
   for (int r = 0; r < RowCount(); ++r)
-    if (RowMatches(r, fields, keys, options)) return r;
+    if (RowMatches(r, fields, keys, texts, options)) return r;
   return -1;
 }
 
@@ -614,26 +1055,24 @@ void TDataSet::SetActive(bool v) {
 
 void TDataSet::DoOpen() {
   Fire(BeforeOpen);
-  std::vector<TFieldDef> columns;
-  std::vector<std::vector<Variant>> rows;
-  InternalFetch(columns, rows);
-  const bool made = FFields.empty();
-  if (made) CreateDefaultFields(columns);
-  TFieldRefs data, calc;
-  for (TField* f : FFields) (f->FFieldKind == TFieldKind::fkData ? data : calc).push_back(f);
-  TRowStore stored;
+  TFetchWriter w(*this, true);
   try {
-    stored = PackRows(columns, std::move(rows), data);
+    InternalFetchRows(w);
+    w.Finish();
   } catch (...) {
-    if (made) DestroyDefaultFields();
+    if (w.FMadeFields) DestroyDefaultFields();
     throw;
   }
+  TFieldRefs calc;
+  for (TField* f : FFields)
+    if (f->FFieldKind != TFieldKind::fkData) calc.push_back(f);
+  TFieldRefs data = std::move(w.FFields);
   for (size_t i = 0; i < data.size(); ++i) data[i]->FSlot = static_cast<int>(i);
   for (size_t i = 0; i < calc.size(); ++i) calc[i]->FSlot = static_cast<int>(i);
   FDataFields = std::move(data);
   FCalcFields = std::move(calc);
-  FFieldDefs = std::move(columns);
-  ReplaceRows(std::move(stored));
+  FFieldDefs = std::move(w.FColumns);
+  ReplaceRows(std::move(w.FStore));
   FState = TDataSetState::dsBrowse;
   FModified = false;
   FInsertRow = -1;
@@ -665,7 +1104,8 @@ void TDataSet::DoClose() {
   for (TField* f : FFields) f->FSlot = -1;
   FDataFields.clear();
   FCalcFields.clear();
-  if (FDefaultFields) DestroyDefaultFields();
+  // Kept aside, not freed: the next fetch of the same columns takes them back.
+  if (FDefaultFields) ParkDefaultFields();
   Fire(AfterClose);
 }
 
@@ -841,6 +1281,7 @@ void TDataSet::Edit() {
   if (RowCount() == 0) DatabaseError("No se puede editar un conjunto de datos vacío", this);
   CheckCanModify();
   Fire(BeforeEdit);
+  MaterializeCurrent();  // the record is edited whole
   CalculateFields(FCurrent);
   SetState(TDataSetState::dsEdit);
   DataEvent(TDataEvent::deRecordChange);
@@ -862,9 +1303,9 @@ void TDataSet::PostUpdated() {
       DatabaseError("El campo '" + f->DisplayName() + "' debe tener un valor");
   if (FState == TDataSetState::dsInsert) {
     const int row = FInsertRow;
-    FStore.Rows.insert(FStore.Rows.begin() + row, TRow{FNextRowId++, PackRow(FCurrent.Data)});
+    AddRow(row, PackRow(FCurrent.Data));
     try {
-      RowInserted(row, RowValues(row));
+      RowInserted(row, FCurrent.Data);  // what was packed, as it reads back
     } catch (...) {
       DropRow(row);
       throw;
@@ -874,15 +1315,15 @@ void TDataSet::PostUpdated() {
   } else {
     const int row = FCurRow;
     const std::vector<Variant> old = RowValues(row);
-    const size_t oldOffset = FStore.Rows[row].Offset;
-    FStore.Rows[row].Offset = PackRow(FCurrent.Data);
+    const char* oldData = FStore.Rows[row].Data;
+    Repoint(row, PackRow(FCurrent.Data));
     try {
-      RowModified(row, old, RowValues(row));
+      RowModified(row, old, FCurrent.Data);
     } catch (...) {
-      Repoint(row, oldOffset);  // the old bytes are still there
+      Repoint(row, oldData);  // the old bytes are still there
+      FStore.Waste -= PackedSize(oldData);
       throw;
     }
-    FStore.Waste += PackedSize(oldOffset);
   }
   CompactRows();
   SetState(TDataSetState::dsBrowse);
@@ -901,6 +1342,7 @@ void TDataSet::Cancel() {
     FInsertRow = -1;
     FCurRow = FRowBeforeInsert;
   }
+  FLazyData = nullptr;
   if (FCurRow >= 0) UnpackRow(FCurRow, FCurrent.Data);
   else BlankBuffer(FCurrent);
   SetState(TDataSetState::dsBrowse);
@@ -943,12 +1385,11 @@ void TDataSet::Refresh() {
   std::vector<Variant> keyValues;
   if (oldRow >= 0)
     for (TField* k : keys) keyValues.push_back(StoredValue(oldRow, k->FSlot));
-  std::vector<TFieldDef> columns;
-  std::vector<std::vector<Variant>> rows;
-  InternalFetch(columns, rows);
-  TRowStore stored = PackRows(columns, std::move(rows), FDataFields);  // a failure keeps the rows we had
-  FFieldDefs = std::move(columns);
-  ReplaceRows(std::move(stored));
+  TFetchWriter w(*this, false);
+  InternalFetchRows(w);  // a failure keeps the rows we had
+  w.Finish();
+  FFieldDefs = std::move(w.FColumns);
+  ReplaceRows(std::move(w.FStore));
   int row = -1;
   if (RowCount() > 0) {
     if (!keys.empty() && oldRow >= 0) {
@@ -1004,7 +1445,7 @@ void TDataSet::InsertRow(int row, std::vector<Variant> values) {
   if (row < 0 || row > RowCount()) DatabaseError("Fila " + IntToStr(row) + " fuera de rango", this);
   if (values.size() != FDataFields.size()) DatabaseError("La fila no tiene un valor por campo", this);
   for (size_t i = 0; i < values.size(); ++i) values[i] = FDataFields[i]->Coerce(values[i]);
-  FStore.Rows.insert(FStore.Rows.begin() + row, TRow{FNextRowId++, PackRow(values)});
+  AddRow(row, PackRow(values));
   if (FCurRow < 0) SetPosition(0);
   else if (FCurRow >= row) ++FCurRow;
   ShowCurrent(TDataEvent::deDataSetChange);

@@ -2,6 +2,7 @@
 // TDataSet: the engine every dataset shares. Rows are held in memory, packed; a subclass supplies them.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,64 @@ struct TFieldDef {
 };
 
 using TDataSetNotifyEvent = std::function<void(TDataSet*)>;
+
+// Rows packed one after another in chunks of an arena: per value a tag byte, then its payload
+// (a varint, 8 bytes, or a length and the bytes). Chunks never move, so a row's bytes stay where
+// they are; a changed row is packed anew, and the bytes it leaves behind are reclaimed once they
+// outweigh the live ones.
+struct TPackedRow {
+  uint64_t Id;
+  const char* Data;  // its values in the arena
+};
+struct TPackedRows {
+  std::vector<TPackedRow> Rows;
+  std::vector<std::unique_ptr<char[]>> Chunks;
+  size_t ChunkSize = 0, ChunkUsed = 0;  // of the last chunk
+  size_t Bytes = 0;    // packed bytes written
+  size_t Columns = 0;  // values per row
+  size_t Waste = 0;    // packed bytes no row points at
+  const char* Append(std::string_view packed);
+};
+
+// Takes a fetch's rows as they are stepped and packs each one at once, in the stored form of
+// the dataset's fields, so the rows are never held twice. The fetch gives the columns, then for
+// every row one value per column in column order, then EndRow.
+class TFetchWriter {
+public:
+  void SetColumns(std::vector<TFieldDef> columns);
+  void Put(const Variant& v);
+  void PutText(std::string_view text);  // a text value, packed without a copy of its own
+  void PutNull();
+  void PutInteger(int64_t v);
+  void PutFloat(double v);
+  void PutDateTime(TDateTime v);
+  void EndRow();
+
+private:
+  friend class TDataSet;
+  TFetchWriter(TDataSet& ds, bool opening) : FDataSet(ds), FOpening(opening) {}
+  void Finish();
+  // The packed value of the next column's field goes here; nullptr when no field reads it.
+  std::string* NextOut(int& slot);
+  // Fields of these classes store values of their own type as they come.
+  enum TKind : uint8_t { wkOther, wkText, wkSmallint, wkInteger, wkLargeint, wkFloat, wkDateTime };
+
+  TDataSet& FDataSet;
+  bool FOpening;
+  bool FMadeFields = false;
+  bool FHasColumns = false;
+  std::vector<TFieldDef> FColumns;
+  std::vector<int> FSlotOfColumn;      // -1: a column no field reads
+  std::vector<TField*> FFields;        // data fields in stored order
+  std::vector<TKind> FKinds;           // per slot
+  std::vector<int> FTextSize;          // per slot: a text field's width
+  std::vector<std::string> FScratch;   // per slot: the packed value of the row being read
+  std::vector<bool> FFilled;
+  bool FDirect = false;  // columns and slots in the same order: values packed straight into the row
+  std::string FRow;
+  size_t FColumn = 0;
+  TPackedRows FStore;
+};
 
 class TDataSet : public TComponent {
 public:
@@ -129,8 +188,11 @@ public:
 
 protected:
   // ---- extension points for subclasses ----------------------------------------------
+  // Supplies the columns and the rows for Open and Refresh, row by row. The default asks
+  // InternalFetch for them all at once.
+  virtual void InternalFetchRows(TFetchWriter& out);
   // Supplies the columns and the rows (values in column order) for Open and Refresh.
-  virtual void InternalFetch(std::vector<TFieldDef>& columns, std::vector<std::vector<Variant>>& rows) = 0;
+  virtual void InternalFetch(std::vector<TFieldDef>& columns, std::vector<std::vector<Variant>>& rows);
   // After the rows were dropped by Close.
   virtual void InternalClose() {}
   // A posted insert was stored as row `row`; throwing refuses it (the record stays in insert).
@@ -156,22 +218,18 @@ protected:
 private:
   friend class TField;
   friend class TDataSource;
+  friend class TFetchWriter;
   struct TRecordBuffer {
     std::vector<Variant> Data;  // data fields, in FDataFields order
     std::vector<Variant> Calc;  // calculated and lookup fields, in FCalcFields order
   };
-  // Rows packed one after another in an arena: per value a tag byte, then its payload (a
-  // varint, 8 bytes, or a length and the bytes). A changed row is packed anew at the end; the
-  // bytes it leaves behind are reclaimed once they outweigh the live ones.
-  struct TRow {
-    uint64_t Id;
-    size_t Offset;  // where its values start in Arena
-  };
-  struct TRowStore {
-    std::vector<TRow> Rows;
-    std::string Arena;
-    size_t Columns = 0;  // values per row
-    size_t Waste = 0;    // arena bytes no row points at
+  using TRow = TPackedRow;
+  using TRowStore = TPackedRows;
+  // Rows by the values of some data fields, for exact matches: (hash of the values, row),
+  // sorted. Built on first use, kept in step with every change of the rows.
+  struct TKeyIndex {
+    std::vector<int> Slots;
+    std::vector<std::pair<uint64_t, int>> Entries;
   };
   using TFieldRefs = std::vector<TField*>;
 
@@ -187,20 +245,30 @@ private:
   TFieldRefs FieldList(std::string_view names) const;  // "A;B", EDatabaseError for unknown names
   void CreateDefaultFields(const std::vector<TFieldDef>& columns);
   void DestroyDefaultFields();
-  // The fetched rows as stored rows: values of `fields`, found by name, in their stored form.
-  // Each fetched row is freed once packed.
-  TRowStore PackRows(const std::vector<TFieldDef>& columns, std::vector<std::vector<Variant>> rows,
-                     const TFieldRefs& fields) const;
+  void ParkDefaultFields();
 
   // packed rows
-  size_t PackRow(const std::vector<Variant>& values);  // appends to the arena; answers the offset
+  const char* PackRow(const std::vector<Variant>& values);  // appends to the arena
   void UnpackRow(int row, std::vector<Variant>& out) const;
   Variant StoredValue(int row, int slot) const;
-  size_t PackedSize(size_t offset) const;
-  void Repoint(int row, size_t offset);  // the row's old bytes become waste
+  size_t PackedSize(const char* data) const;
+  void Repoint(int row, const char* data);  // the row's old bytes become waste
+  void AddRow(int row, const char* data);
   void DropRow(int row);
   void CompactRows();
   void ReleaseRows();  // frees the arena now
+
+  // the current record, read from its row field by field as the fields are read
+  void LoadCurrent(int row);
+  void MaterializeCurrent();  // every value read, before the row's bytes may go
+  void ReadCurrentSlot(int slot);
+
+  // indexes
+  TKeyIndex* IndexFor(const TFieldRefs& fields, TLocateOptions options);
+  uint64_t RowHash(const char* data, const std::vector<int>& slots) const;
+  void IndexInsert(int row);
+  void IndexRemove(int row);
+  void IndexChange(int row, const char* oldData);
 
   // records
   void BlankBuffer(TRecordBuffer& buf) const;
@@ -210,7 +278,8 @@ private:
   void ShowCurrent(TDataEvent ev, int info = 0);  // read the current row into view, then tell
   void SetPosition(int row);
   int FindRow(const TFieldRefs& fields, const Variant& keyValues, TLocateOptions options);
-  bool RowMatches(int row, const TFieldRefs& fields, const std::vector<Variant>& keys, TLocateOptions options);
+  bool RowMatches(int row, const TFieldRefs& fields, const std::vector<Variant>& keys,
+                  const std::vector<std::string>& texts, TLocateOptions options);
   Variant RowFieldValue(int row, TField* f);
 
   // operations
@@ -239,10 +308,19 @@ private:
   std::vector<TFieldDef> FFieldDefs;
   bool FDefaultFields = false;
   TRowStore FStore;
+  std::string FPackBuf;  // a row being packed
   uint64_t FNextRowId = 1;
   int FCurRow = -1;
   bool FBof = true, FEof = true;
   TRecordBuffer FCurrent;
+  // While the current record is read lazily: its row's bytes, which values were read, and
+  // where each value starts, as far as known.
+  mutable const char* FLazyData = nullptr;
+  mutable std::vector<uint8_t> FLazyRead;
+  mutable std::vector<uint32_t> FLazyStart;
+  mutable size_t FLazyKnown = 0;
+  std::vector<TKeyIndex> FIndexes;
+  std::vector<TField*> FParkedFields;  // fields made by the last fetch, kept for the same columns
   const TRecordBuffer* FActive = &FCurrent;  // what the fields read
   TRecordBuffer* FCalcBuffer = nullptr;      // the record OnCalcFields is computing
   bool FCalculating = false;
