@@ -227,6 +227,12 @@ void TVardelDBgrid::BoundsChanged(bool resized) {
   if (resized) ScrollToCurrent();
 }
 
+void TVardelDBgrid::HandleKey(char32_t key) {
+  TDataSet* ds = DataSet();
+  if (key != 27 || !ds || !FLink.Active()) return;
+  if (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert) ds->Cancel();
+}
+
 bool TVardelDBgrid::Shown(int recNo) const { return recNo >= TopRow() && recNo < TopRow() + RowsShown(); }
 
 std::vector<std::string> TVardelDBgrid::ReadRow() {

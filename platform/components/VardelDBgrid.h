@@ -145,6 +145,8 @@ public:
 protected:
   bool TakesFocusOnClick() const override { return true; }
   void BoundsChanged(bool resized) override;
+  // Esc outside a cell's editor cancels the record being edited or inserted.
+  void HandleKey(char32_t key) override;
 
 private:
   friend class TColumn;
