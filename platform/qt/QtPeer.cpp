@@ -488,6 +488,17 @@ QSize NativeWindowSize(WId window) {
   return {};
 }
 
+bool FormCloseQuery(WId window) {
+  for (TQtPeer* p : LivePeers()) {
+    auto* form = dynamic_cast<TCustomForm*>(p->Control());
+    if (!form || !p->Widget() || p->Widget()->internalWinId() != window) continue;
+    bool canClose = false;
+    Application->Dispatch([form, &canClose] { canClose = form->CloseQuery(); });
+    return canClose;
+  }
+  return true;
+}
+
 QWidget* DialogOwner() {
   QWidget* w = QApplication::activeModalWidget();
   if (!w) w = QApplication::activeWindow();

@@ -174,7 +174,36 @@ TEST(HostModule, EmbedsTheModuleScreenOnAFixtureDatabase) {
   const QString file = ArtifactPath(QStringLiteral("host_screen.png"));
   EXPECT_TRUE(shot.save(file, "PNG")) << file.toStdString();
 
-  window.Shutdown();
+  {
+    // Closing the window while a new record is typed: the post is refused, so the window stays
+    // with what was typed and the message; once the record is cancelled it closes.
+    TBoxAnswerer boxes(QString(), true);
+    QTest::mouseClick(insert, Qt::LeftButton);
+    Settle(100);
+    auto* porDist = form->findChild<QLineEdit*>(QStringLiteral("DBEPorDist"));
+    ASSERT_NE(porDist, nullptr);
+    QTest::mouseClick(porDist, Qt::LeftButton);
+    TypeKeys(porDist, QStringLiteral("42"));
+    Settle(50);
+    EXPECT_EQ(porDist->text(), QStringLiteral("42"));
+    const size_t before = boxes.Seen.size();
+    window.close();
+    Settle(200);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(module.Loaded());
+    ASSERT_GT(boxes.Seen.size(), before);
+    EXPECT_EQ(boxes.Seen.back().Icon, QMessageBox::Critical);
+    EXPECT_EQ(porDist->text(), QStringLiteral("42"));
+    EXPECT_TRUE(post->isEnabled());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    Settle(100);
+    window.close();
+    Settle(100);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(module.Loaded());
+  }
+
+  EXPECT_TRUE(window.Shutdown());
   Settle(50);
   EXPECT_EQ(QWidget::find(static_cast<WId>(handle)), nullptr);
 }

@@ -153,7 +153,10 @@ int main(int argc, char** argv) {
     }
     const int rc = app.exec();
     if (code == 0) code = rc;
-    window.Shutdown();
+    if (!window.Shutdown()) {
+      std::cerr << "pelmo_host: the module could not save what was being typed\n";
+      if (code == 0) code = 1;
+    }
   }
   RemoveQtWidgetSet();
   return code;
