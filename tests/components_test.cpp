@@ -718,7 +718,7 @@ TEST_F(Components, DateButtonWritesTheAcceptedDateIntoTheField) {
 
 // ---- notes, lookup button and code combo ----------------------------------------------------
 
-TEST_F(Components, NotesAreKeptPerFormAndRecordValue) {
+TEST_F(Components, NotesAreKeptOnTheServerPerProgramFieldAndRecordValue) {
   SClientDataSet* ds = Dataset({"SELECT COD_CONT, NOM_CONT FROM NM_NCCON WHERE COD_EMPR = 1 ORDER BY COD_CONT"});
   auto* notas = Place<TVNotas>("VNtsCodEmpl");
   notas->SetDataSet(ds);
@@ -728,11 +728,13 @@ TEST_F(Components, NotesAreKeptPerFormAndRecordValue) {
   notas->SetUsuarioNotas("PRUEBA");
   Form->Show();
   ds->Open();
+  ds->FieldByName("COD_CONT")->SetDisplayLabel("Contabilización");
 
-  std::string seen;
+  std::string seen, heading;
   Ws->ModalHandler = [&](TComponent* f) {
     auto* dlg = dynamic_cast<TFrmNotas*>(f);
     EXPECT_EQ(dlg->Caption(), "Notas - Distribución Contable");
+    heading = dlg->LblRegistro->Caption();
     seen = dlg->MemNotas->Text();
     dlg->MemNotas->SetText("nota de " + ds->FieldByName("COD_CONT")->AsString());
     dlg->BtnAceptar->UserClick();
@@ -740,15 +742,42 @@ TEST_F(Components, NotesAreKeptPerFormAndRecordValue) {
   };
   ASSERT_TRUE(notas->UserClick());
   EXPECT_EQ(seen, "");
+  EXPECT_EQ(heading, "Contabilización: 10");
   ds->Next();
   ASSERT_TRUE(notas->UserClick());
   EXPECT_EQ(seen, "");
   ds->First();
   ASSERT_TRUE(notas->UserClick());
   EXPECT_EQ(seen, "nota de 10");
-  EXPECT_EQ(TVNotas::Nota("FrmNmNcdisPrueba", "20").Texto, "nota de 20");
-  EXPECT_EQ(TVNotas::Nota("FrmNmNcdisPrueba", "20").Usuario, "PRUEBA");
-  EXPECT_EQ(TVNotas::Nota("OtraForma", "20").Texto, "");
+
+  // The server holds them, keyed by program, field and value, with the user and the time:
+  // another connection (the next session) reads them back.
+  auto rows = Db.OpenRaw()
+                  ->Query("SELECT NOM_PROG, NOM_CAMP, VAL_LLAV, TXT_NOTA, COD_USUA, FEC_NOTA FROM GN_NOTAS"
+                          " ORDER BY VAL_LLAV",
+                          {})
+                  .Rows;
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][0].AsString(), "FrmNmNcdisPrueba");
+  EXPECT_EQ(rows[1][1].AsString(), "COD_CONT");
+  EXPECT_EQ(rows[1][2].AsString(), "20");
+  EXPECT_EQ(rows[1][3].AsString(), "nota de 20");
+  EXPECT_EQ(rows[1][4].AsString(), "PRUEBA");
+  EXPECT_LT(std::abs(rows[1][5].AsDateTime().Val - Now().Val), 1.0 / 24);
+  auto* otra = new SDCOMConnection(Form.get());
+  otra->SetServerGUID(kFixtureGuid);
+  otra->SetServerName(kPelmoServerName);
+  otra->SetLogin(Db.Login());
+  auto* luego = Place<TVNotas>("VNtsOtra");
+  luego->SetDataSet(ds);
+  luego->SetRemoteServer(otra);
+  luego->SetForma("FrmNmNcdisPrueba");
+  luego->SetCampo("COD_CONT");
+  ds->Next();
+  EXPECT_EQ(luego->Nota().Texto, "nota de 20");
+  EXPECT_EQ(luego->Nota().Usuario, "PRUEBA");
+  luego->SetForma("OtraForma");
+  EXPECT_EQ(luego->Nota().Texto, "");
   ds->Close();
   EXPECT_FALSE(notas->UserClick());  // no record: the message, no form
 }
