@@ -17,6 +17,7 @@
 #include "components/VardelDBgrid.h"
 #include "components/VsCmbCodigo.h"
 #include "components/VsFecha.h"
+#include "vcl/ComCtrls.h"
 #include "db/DBCtrls.h"
 #include "fixture_db.h"
 #include "vcl/Forms.h"
@@ -699,8 +700,26 @@ TEST_F(Components, DateButtonWritesTheAcceptedDateIntoTheField) {
   ASSERT_TRUE(fecha->UserClick());
   EXPECT_EQ(rounds, 2);
   EXPECT_EQ(ds->State(), TDataSetState::dsEdit);
-  EXPECT_EQ(ds->FieldByName("FEC_HIST")->AsDateTime(), EncodeDate(2024, 5, 15));
+  // The day changes; the field's time of day stays.
+  EXPECT_EQ(ds->FieldByName("FEC_HIST")->AsDateTime(), EncodeDateTime(2024, 5, 15, 18, 30, 15, 250));
   EXPECT_EQ(fecha->Fecha(), EncodeDate(2024, 5, 15));
+
+  // A day picked in the calendar closes it and is taken the same way; the calendar opens on
+  // the field's day, at the button.
+  ds->Cancel();
+  Ws->ModalHandler = [&](TComponent* f) {
+    auto* dlg = dynamic_cast<TFrmFecha*>(f);
+    EXPECT_EQ(dlg->CalFecha->Date(), EncodeDate(2024, 3, 31));
+    const TPoint at = Application->WidgetSet().ScreenOrigin(fecha);
+    EXPECT_EQ(dlg->Left(), at.X);
+    EXPECT_EQ(dlg->Top(), at.Y + fecha->Height());
+    dlg->CalFecha->UserSelectDate(EncodeDate(2024, 3, 2), false);  // the arrows move only
+    EXPECT_EQ(dlg->ModalResult(), mrNone);
+    dlg->CalFecha->UserSelectDate(EncodeDate(2024, 3, 5), true);
+    return mrNone;
+  };
+  ASSERT_TRUE(fecha->UserClick());
+  EXPECT_EQ(ds->FieldByName("FEC_HIST")->AsDateTime(), EncodeDateTime(2024, 3, 5, 18, 30, 15, 250));
 
   // A field that cannot be written refuses with a message; the record stays as it was.
   ds->Cancel();

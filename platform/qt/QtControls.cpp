@@ -1,6 +1,8 @@
 // Peers of the standard controls: labels, edits, combo boxes, buttons, check boxes, radio
 // groups, panels, group and scroll boxes, images, bevels and progress bars.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -855,6 +857,64 @@ protected:
   }
 };
 
+// ---- month calendars ------------------------------------------------------------------------
+
+class TCalendarPeer : public TQtPeer {
+public:
+  using TQtPeer::TQtPeer;
+  QWidget* FocusWidget() const override { return FView ? FView.data() : FWidget.data(); }
+  void SyncState() override { ShowDate(); }
+
+protected:
+  TMonthCalendar* C() const { return static_cast<TMonthCalendar*>(FControl); }
+  QCalendarWidget* W() const { return static_cast<QCalendarWidget*>(FWidget.data()); }
+  QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
+  QWidget* MakeWidget(QWidget* parent) override {
+    auto* c = new QCalendarWidget(parent);
+    c->setLocale(QLocale(QLocale::Spanish, QLocale::Colombia));
+    c->setGridVisible(true);
+    c->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    for (QWidget* child : c->findChildren<QWidget*>()) child->setFocusPolicy(Qt::NoFocus);
+    FView = c->findChild<QAbstractItemView*>();
+    Watch(FView);
+    // The selection follows the arrows; a click or Enter picks the day.
+    On(c, &QCalendarWidget::selectionChanged, [this] {
+      if (!FApplying) Select(W()->selectedDate(), false);
+    });
+    On(c, &QCalendarWidget::clicked, [this](QDate d) { Select(d, true); });
+    On(c, &QCalendarWidget::activated, [this](QDate d) { Select(d, true); });
+    return c;
+  }
+  void SyncAll() override { ShowDate(); }
+  void Sync(TControlProp p) override {
+    if (p == TControlProp::Other) ShowDate();
+  }
+  void Select(QDate d, bool pick) {
+    if (!d.isValid()) return;
+    TMonthCalendar* cal = C();
+    const TDateTime day = EncodeDate(d.year(), d.month(), d.day());
+    Act([cal, day, pick] { cal->UserSelectDate(day, pick); });
+  }
+  void ShowDate() {
+    int y = 0, m = 0, d = 0;
+    DecodeDate(C()->Date(), y, m, d);
+    ++FApplying;
+    QSignalBlocker block(W());
+    W()->setSelectedDate(QDate(y, m, d));
+    --FApplying;
+  }
+  bool Filter(QObject* watched, QEvent* event) override {
+    if ((watched == FView || watched == FWidget) && event->type() == QEvent::KeyPress) {
+      auto* k = static_cast<QKeyEvent*>(event);
+      // Esc and Tab belong to the form; the rest moves and picks in the calendar.
+      if (k->key() == Qt::Key_Escape || k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) return ForwardKey(k);
+      return false;
+    }
+    return TQtPeer::Filter(watched, event);
+  }
+  QPointer<QAbstractItemView> FView;
+};
+
 // ---- progress bars --------------------------------------------------------------------------
 
 class TProgressPeer : public TQtPeer {
@@ -903,6 +963,7 @@ std::unique_ptr<TQtPeer> NewControlPeer(TControl* c) {
   if (dynamic_cast<TImage*>(c)) return Make<TImagePeer>(c);
   if (dynamic_cast<TBevel*>(c)) return Make<TBevelPeer>(c);
   if (dynamic_cast<TProgressBar*>(c)) return Make<TProgressPeer>(c);
+  if (dynamic_cast<TMonthCalendar*>(c)) return Make<TCalendarPeer>(c);
   if (dynamic_cast<TWinControl*>(c)) return Make<TPlainPeer>(c);
   return Make<TGraphicPeer>(c);
 }

@@ -94,6 +94,13 @@ public:
     const QSize size = s->availableGeometry().size();
     return {size.width(), size.height()};
   }
+
+  TPoint ScreenOrigin(const TControl* control) const override {
+    QWidget* w = QtWidgetOf(control);
+    if (!w) return TWidgetSet::ScreenOrigin(control);
+    const QPoint p = w->mapToGlobal(QPoint(0, 0));
+    return {p.x(), p.y()};
+  }
 };
 
 }  // namespace

@@ -61,6 +61,8 @@ public:
   virtual TSize TextExtent(const TFont& font, std::string_view text);
   // The work area forms are centred on.
   virtual TSize ScreenSize() const { return {1920, 1080}; }
+  // Where a control's top-left corner stands on the screen (a popup opens at it).
+  virtual TPoint ScreenOrigin(const TControl* control) const;
 };
 
 // The result of the default button of a set: OK, else Yes, else the first present.

@@ -2,6 +2,7 @@
 // handle on a fixture database (this one needs an X server: it runs under Xvfb).
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -173,6 +174,33 @@ TEST(HostModule, EmbedsTheModuleScreenOnAFixtureDatabase) {
   const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
   const QString file = ArtifactPath(QStringLiteral("host_screen.png"));
   EXPECT_TRUE(shot.save(file, "PNG")) << file.toStdString();
+
+  {
+    // The record view (the one that shows first) with the calendar of the history date open
+    // at its button.
+    QToolButton* fecha = button("VsFecha1");
+    ASSERT_TRUE(fecha);
+    ASSERT_TRUE(fecha->isVisible());
+    bool shot = false;
+    QDate selected;
+    QTimer player;
+    QObject::connect(&player, &QTimer::timeout, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (shot || !dialog || dialog->objectName() != QStringLiteral("FrmFecha") || !dialog->isVisible()) return;
+      shot = true;
+      Settle(200);
+      if (auto* cal = dialog->findChild<QCalendarWidget*>()) selected = cal->selectedDate();
+      EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(ArtifactPath(QStringLiteral("record_view_calendar.png")), "PNG"));
+      QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
+    });
+    player.start(30);
+    QTest::mouseClick(fecha, Qt::LeftButton);
+    Settle(100);
+    player.stop();
+    EXPECT_TRUE(shot);
+    EXPECT_EQ(selected, QDate(2024, 3, 31));
+    EXPECT_FALSE(post->isEnabled());  // Esc changed nothing
+  }
 
   {
     // Closing the window while a new record is typed: the post is refused, so the window stays

@@ -2,6 +2,7 @@
 // does to a widget reaches the control through the dispatcher.
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -16,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QToolButton>
 #include <set>
 
@@ -376,7 +378,7 @@ TEST_F(QtWidgets, ModalFormsAndMessageBoxesAnswerTheirResults) {
       if (!dialog || qobject_cast<QMessageBox*>(dialog) || dialog->objectName() != QStringLiteral("FrmFecha")) return;
       auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("EdtFecha"));
       auto* accept = dialog->findChild<QPushButton*>(QStringLiteral("BtnAceptar"));
-      if (!edit || !accept) return;
+      if (!edit || !accept || step == 2) return;  // accepted: the dialog is on its way out
       if (step == 0) {
         EXPECT_EQ(edit->text(), QString::fromStdString(DateToStr(EncodeDate(2024, 3, 31))));
       }
@@ -412,6 +414,85 @@ TEST_F(QtWidgets, ModalFormsAndMessageBoxesAnswerTheirResults) {
 }
 
 // A small screen of every kind of control, written as a picture for a person to look at.
+// The date button opens a calendar at the button, inside the screen, on the field's day:
+// the arrows and Enter or a click pick a day, keeping the time of day; Esc changes nothing.
+TEST_F(QtWidgets, DateButtonOpensACalendarAtTheButton) {
+  auto* qry = new TMemDataSet(Form.get());
+  auto* fec = new TDateTimeField(Form.get());
+  fec->SetFieldName("FEC_HIST");
+  fec->SetDataSet(qry);
+  qry->SetRows({{Variant(EncodeDateTime(2024, 5, 31, 18, 30, 0, 0))}});
+  auto* dts = new TDataSource(Form.get());
+  dts->SetDataSet(qry);
+  auto* boton = Put<TVsFecha>(Form.get(), "VsFecha1", 380, 250, 23, 23);
+  boton->SetDataSource(dts);
+  boton->SetDatField("FEC_HIST");
+  qry->Open();
+  Form->Show();
+  Settle();
+
+  QDate shown, clicked;
+  QRect dialogAt;
+  std::function<void(QWidget* dialog, QCalendarWidget* cal)> play;
+  QTimer player;
+  QObject::connect(&player, &QTimer::timeout, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!play || !dialog || dialog->objectName() != QStringLiteral("FrmFecha") || !dialog->isVisible()) return;
+    auto* cal = dialog->findChild<QCalendarWidget*>();
+    ASSERT_NE(cal, nullptr);
+    shown = cal->selectedDate();
+    dialogAt = dialog->frameGeometry();
+    auto once = std::move(play);
+    play = nullptr;
+    once(dialog, cal);
+  });
+  player.start(20);
+  auto keys = [](QWidget* dialog, QCalendarWidget* cal, std::initializer_list<Qt::Key> list) {
+    for (Qt::Key k : list) {
+      QWidget* to = dialog->focusWidget() ? dialog->focusWidget() : cal;
+      QTest::keyClick(to, k);
+    }
+  };
+
+  // Left arrow, Enter: the day before, at the same time.
+  play = [&](QWidget* dialog, QCalendarWidget* cal) { keys(dialog, cal, {Qt::Key_Left, Qt::Key_Return}); };
+  QTest::mouseClick(QtWidgetOf(boton), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(play, nullptr);
+  EXPECT_EQ(shown, QDate(2024, 5, 31));
+  const QPoint button = QtWidgetOf(boton)->mapToGlobal(QPoint(0, 0));
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(dialogAt)) << dialogAt.x() << "," << dialogAt.y();
+  EXPECT_LE(std::abs(dialogAt.left() - button.x()), 30);
+  EXPECT_TRUE(std::abs(dialogAt.top() - (button.y() + 23)) <= 30 || std::abs(dialogAt.bottom() - button.y()) <= 30);
+  EXPECT_EQ(fec->AsDateTime(), EncodeDateTime(2024, 5, 30, 18, 30, 0, 0));
+  EXPECT_EQ(qry->State(), TDataSetState::dsEdit);
+
+  // Esc: the calendar closes and the field keeps its value.
+  play = [&](QWidget* dialog, QCalendarWidget* cal) { keys(dialog, cal, {Qt::Key_Right, Qt::Key_Escape}); };
+  QTest::mouseClick(QtWidgetOf(boton), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(play, nullptr);
+  EXPECT_EQ(shown, QDate(2024, 5, 30));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(fec->AsDateTime(), EncodeDateTime(2024, 5, 30, 18, 30, 0, 0));
+
+  // A click on a day picks it.
+  play = [&](QWidget*, QCalendarWidget* cal) {
+    auto* view = cal->findChild<QTableView*>();
+    ASSERT_NE(view, nullptr);
+    QObject::connect(cal, &QCalendarWidget::clicked, [&](QDate d) { clicked = d; });
+    const QModelIndex cell = view->model()->index(3, 3);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+  };
+  QTest::mouseClick(QtWidgetOf(boton), Qt::LeftButton);
+  Settle();
+  player.stop();
+  ASSERT_TRUE(clicked.isValid());
+  EXPECT_EQ(fec->AsDateTime(), EncodeDateTime(clicked.year(), clicked.month(), clicked.day(), 18, 30, 0, 0));
+  qry->Cancel();
+}
+
 TEST_F(QtWidgets, ScreenshotOfASmallForm) {
   Form->SetCaption("Controles");
   Form->SetBounds(0, 0, 560, 330);
