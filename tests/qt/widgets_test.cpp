@@ -382,6 +382,8 @@ TEST_F(QtWidgets, ModalFormsAndMessageBoxesAnswerTheirResults) {
       if (step == 0) {
         EXPECT_EQ(edit->text(), QString::fromStdString(DateToStr(EncodeDate(2024, 3, 31))));
       }
+      // The calendar has the focus first: the person clicks into the text.
+      QTest::mouseClick(edit, Qt::LeftButton);
       QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
       QTest::keyClick(edit, Qt::Key_Backspace);
       TypeKeys(edit, step == 0 ? QStringLiteral("no es fecha") : QString::fromStdString(DateToStr(EncodeDate(2024, 8, 15))));
