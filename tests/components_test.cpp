@@ -797,6 +797,16 @@ TEST_F(Components, NotesAreKeptOnTheServerPerProgramFieldAndRecordValue) {
   EXPECT_EQ(luego->Nota().Usuario, "PRUEBA");
   luego->SetForma("OtraForma");
   EXPECT_EQ(luego->Nota().Texto, "");
+
+  // The notes of the whole form, without a field or a dataset: through the connection set.
+  auto* forma = Place<TVNotas>("NotasVardel");
+  forma->SetRemoteServer(Conn);
+  forma->SetForma("FrmNmNcdisPrueba");
+  forma->SetTituloForma("Distribución Contable");
+  ASSERT_TRUE(forma->UserClick());
+  EXPECT_EQ(heading, "Distribución Contable");
+  EXPECT_EQ(forma->Nota().Texto, "nota de 20");
+  EXPECT_EQ(Db.OpenRaw()->Query("SELECT TXT_NOTA FROM GN_NOTAS WHERE NOM_CAMP = '*' AND VAL_LLAV = '*'", {}).Rows.size(), 1u);
   ds->Close();
   EXPECT_FALSE(notas->UserClick());  // no record: the message, no form
 }

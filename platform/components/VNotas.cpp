@@ -8,6 +8,9 @@
 #include "vcl/StdCtrls.h"
 
 namespace {
+// Field and value of the notes of the whole form (no Campo): key columns hold no empty text.
+constexpr const char* kTodaLaForma = "*";
+
 // The notes of one program, field and value, as the server keeps them.
 std::unique_ptr<SClientDataSet> LeerNota(SDCOMConnection* conexion, const std::string& forma, const std::string& campo,
                                          const std::string& llave) {
@@ -20,8 +23,8 @@ std::unique_ptr<SClientDataSet> LeerNota(SDCOMConnection* conexion, const std::s
   qry->SQL().Add("SELECT NOM_PROG, NOM_CAMP, VAL_LLAV, TXT_NOTA, COD_USUA, FEC_NOTA FROM GN_NOTAS");
   qry->SQL().Add("WHERE NOM_PROG = :NOM_PROG AND NOM_CAMP = :NOM_CAMP AND VAL_LLAV = :VAL_LLAV");
   qry->ParamByName("NOM_PROG")->SetAsString(forma);
-  qry->ParamByName("NOM_CAMP")->SetAsString(campo);
-  qry->ParamByName("VAL_LLAV")->SetAsString(llave);
+  qry->ParamByName("NOM_CAMP")->SetAsString(campo.empty() ? kTodaLaForma : campo);
+  qry->ParamByName("VAL_LLAV")->SetAsString(campo.empty() ? kTodaLaForma : llave);
   qry->Open();
   for (const char* clave : {"NOM_PROG", "NOM_CAMP", "VAL_LLAV"})
     qry->FieldByName(clave)->SetProviderFlags(pfInUpdate | pfInWhere | pfInKey);
@@ -108,8 +111,8 @@ void TVNotas::GuardarNota(const TNotaVardel& nota) {
   if (qry->IsEmpty()) {
     qry->Append();
     qry->FieldByName("NOM_PROG")->SetAsString(FForma);
-    qry->FieldByName("NOM_CAMP")->SetAsString(FCampo);
-    qry->FieldByName("VAL_LLAV")->SetAsString(llave);
+    qry->FieldByName("NOM_CAMP")->SetAsString(FCampo.empty() ? kTodaLaForma : FCampo);
+    qry->FieldByName("VAL_LLAV")->SetAsString(FCampo.empty() ? kTodaLaForma : llave);
   } else {
     qry->Edit();
   }
