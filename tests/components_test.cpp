@@ -806,6 +806,7 @@ TEST_F(Components, NotesAreKeptOnTheServerPerProgramFieldAndRecordValue) {
   ASSERT_TRUE(forma->UserClick());
   EXPECT_EQ(heading, "Distribución Contable");
   EXPECT_EQ(forma->Nota().Texto, "nota de 20");
+  EXPECT_EQ(forma->Nota().Usuario, kFixtureUser);
   EXPECT_EQ(Db.OpenRaw()->Query("SELECT TXT_NOTA FROM GN_NOTAS WHERE NOM_CAMP = '*' AND VAL_LLAV = '*'", {}).Rows.size(), 1u);
   ds->Close();
   EXPECT_FALSE(notas->UserClick());  // no record: the message, no form

@@ -117,7 +117,8 @@ void TVNotas::GuardarNota(const TNotaVardel& nota) {
     qry->Edit();
   }
   qry->FieldByName("TXT_NOTA")->SetAsString(nota.Texto);
-  qry->FieldByName("COD_USUA")->SetAsString(nota.Usuario);
+  // Without a user of its own the note is the logged-in user's.
+  qry->FieldByName("COD_USUA")->SetAsString(nota.Usuario.empty() ? RemoteServer()->AppServer().UserCode() : nota.Usuario);
   qry->FieldByName("FEC_NOTA")->SetAsDateTime(nota.Fecha);
   qry->Post();
 }
