@@ -488,6 +488,29 @@ QSize NativeWindowSize(WId window) {
   return {};
 }
 
+QPoint ScreenPosition(const QWidget* w) {
+  const QWidget* top = w->window();
+  if (!IsEmbeddedWindow(top)) return w->mapToGlobal(QPoint(0, 0));
+  const QPoint inside = w->mapTo(top, QPoint(0, 0));
+#ifdef PELMO_QT_XCB
+  if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+    xcb_connection_t* conn = x11->connection();
+    const xcb_window_t window = static_cast<xcb_window_t>(top->internalWinId());
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, window), nullptr);
+    if (!g) return inside;
+    const xcb_window_t root = g->root;
+    free(g);
+    xcb_translate_coordinates_reply_t* t =
+        xcb_translate_coordinates_reply(conn, xcb_translate_coordinates(conn, window, root, 0, 0), nullptr);
+    if (!t) return inside;
+    const QPoint origin(t->dst_x, t->dst_y);
+    free(t);
+    return origin + inside;
+  }
+#endif
+  return inside;
+}
+
 bool FormCloseQuery(WId window) {
   for (TQtPeer* p : LivePeers()) {
     auto* form = dynamic_cast<TCustomForm*>(p->Control());

@@ -98,7 +98,7 @@ public:
   TPoint ScreenOrigin(const TControl* control) const override {
     QWidget* w = QtWidgetOf(control);
     if (!w) return TWidgetSet::ScreenOrigin(control);
-    const QPoint p = w->mapToGlobal(QPoint(0, 0));
+    const QPoint p = ScreenPosition(w);
     return {p.x(), p.y()};
   }
 };

@@ -183,6 +183,12 @@ TEST(HostModule, EmbedsTheModuleScreenOnAFixtureDatabase) {
     ASSERT_TRUE(fecha->isVisible());
     bool shot = false;
     QDate selected;
+    QPoint dialogAt;
+    // Away from the screen's corner, where a window taken in would seem to stand.
+    window.move(140, 90);
+    Settle(200);
+    // The button on the screen: where the host shows the module's window, plus its place there.
+    const QPoint buttonAt = window.Container()->mapToGlobal(QPoint(0, 0)) + fecha->mapTo(form, QPoint(0, 0));
     QTimer player;
     QObject::connect(&player, &QTimer::timeout, [&] {
       QWidget* dialog = QApplication::activeModalWidget();
@@ -190,6 +196,7 @@ TEST(HostModule, EmbedsTheModuleScreenOnAFixtureDatabase) {
       shot = true;
       Settle(200);
       if (auto* cal = dialog->findChild<QCalendarWidget*>()) selected = cal->selectedDate();
+      dialogAt = dialog->geometry().topLeft();
       EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(ArtifactPath(QStringLiteral("record_view_calendar.png")), "PNG"));
       QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
     });
@@ -199,6 +206,9 @@ TEST(HostModule, EmbedsTheModuleScreenOnAFixtureDatabase) {
     player.stop();
     EXPECT_TRUE(shot);
     EXPECT_EQ(selected, QDate(2024, 3, 31));
+    // At the button, under it (the dialog's own frame aside).
+    EXPECT_LE(std::abs(dialogAt.x() - buttonAt.x()), 30) << dialogAt.x() << " " << buttonAt.x();
+    EXPECT_LE(std::abs(dialogAt.y() - (buttonAt.y() + fecha->height())), 40) << dialogAt.y() << " " << buttonAt.y();
     EXPECT_FALSE(post->isEnabled());  // Esc changed nothing
   }
 
