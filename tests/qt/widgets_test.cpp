@@ -24,6 +24,7 @@
 #include "components/VNavegador.h"
 #include "components/VNotas.h"
 #include "components/VPField.h"
+#include "components/VSDBQbe.h"
 #include "components/VardelDBgrid.h"
 #include "components/VsFecha.h"
 #include "db/DB.h"
@@ -516,8 +517,9 @@ TEST_F(QtWidgets, ScreenshotOfASmallForm) {
   top->SetAlign(alTop);
   auto* nav = Put<TVNavegador>(top, "VNvgdrFrm", 4, 4, 250, 26);
   nav->SetDataSource(dts);
-  Put<TVsFecha>(top, "VsFecha1", 262, 4, 26, 26);
-  Put<TVNotas>(top, "NotasVardel", 292, 4, 26, 26);
+  auto* fecha = Put<TVsFecha>(top, "VsFecha1", 262, 4, 26, 26);
+  auto* notas = Put<TVNotas>(top, "NotasVardel", 292, 4, 26, 26);
+  auto* qbe = Put<TVSDBQbe>(top, "DBQbe1", 322, 4, 26, 26);
   auto* grid = Put<TVardelDBgrid>(Form.get(), "DBGFrm", 8, 42, 300, 120);
   grid->SetDataSource(dts);
   grid->SetDefaultDrawing(false);
@@ -569,6 +571,12 @@ TEST_F(QtWidgets, ScreenshotOfASmallForm) {
   ASSERT_TRUE(prior && next);
   EXPECT_FALSE(prior->isEnabled());
   EXPECT_FALSE(next->icon().isNull());
+  // Every button of the menu panel has a picture, the query by example's too.
+  for (TControl* b : std::vector<TControl*>{nav->Button(nbFirst), qbe, fecha, notas}) {
+    auto* tb = qobject_cast<QToolButton*>(QtWidgetOf(b));
+    ASSERT_NE(tb, nullptr);
+    EXPECT_FALSE(tb->icon().isNull()) << b->Name();
+  }
   EXPECT_EQ(next->toolTip(), QStringLiteral("Siguiente"));
   QTest::mouseClick(next, Qt::LeftButton);
   EXPECT_EQ(qry->RecNo(), 2);
