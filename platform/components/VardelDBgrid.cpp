@@ -83,7 +83,34 @@ void TColumn::SetVisible(bool v) {
 
 void TColumn::SetWidth(int v) {
   FWidth = std::max(0, v);
+  FHasWidth = true;
   FGrid->Invalidate();
+}
+
+namespace {
+// Characters a field's values take on screen, as the classic display widths count them.
+int AnchoCampo(const TField* f) {
+  switch (f->DataType()) {
+    case TFieldType::ftString: return std::max(1, f->Size());
+    case TFieldType::ftSmallint: return 6;
+    case TFieldType::ftInteger: return 11;
+    case TFieldType::ftFloat: return 10;
+    case TFieldType::ftDateTime: return static_cast<int>(FormatSettings.ShortDateFormat.size()) + 9;
+    case TFieldType::ftBoolean: return 5;
+    default: return 10;
+  }
+}
+}  // namespace
+
+int TColumn::Width() const {
+  if (FHasWidth) return FWidth;
+  TField* f = Field();
+  if (!f) return FWidth;
+  TWidgetSet& ws = Application->WidgetSet();
+  const int digito = std::max(1, ws.TextExtent(FGrid->Font(), "0").cx);
+  const int titulo = ws.TextExtent(FGrid->Font(), Title()).cx;
+  // The cell's and the title's margins on either side.
+  return std::max(AnchoCampo(f) * digito, titulo) + 10;
 }
 
 void TColumn::SetAlignment(TAlignment v) {

@@ -327,6 +327,10 @@ protected:
     QSignalBlocker block(W());
     W()->clear();
     for (int i = 0; i < C()->Items().Count(); ++i) W()->addItem(Q(C()->Items()[i]));
+    // The list shows every item whole, wider than the box when it must.
+    int widest = 0;
+    for (int i = 0; i < W()->count(); ++i) widest = std::max(widest, W()->fontMetrics().horizontalAdvance(W()->itemText(i)));
+    W()->view()->setMinimumWidth(widest + 24);
     ShowSelection();
   }
   void ShowSelection() {

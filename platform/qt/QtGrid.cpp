@@ -162,6 +162,8 @@ protected:
     FView->setFocusPolicy(Qt::NoFocus);
     FView->viewport()->setFocusPolicy(Qt::NoFocus);
     FView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows on screen are the model's: the view itself never scrolls them under the header.
+    FView->setAutoScroll(false);
     FView->setSelectionMode(QAbstractItemView::NoSelection);
     FView->setWordWrap(false);
     FView->setContextMenuPolicy(Qt::PreventContextMenu);
@@ -275,6 +277,7 @@ protected:
       if (FView->currentIndex().row() != row || !FView->currentIndex().isValid())
         FView->setCurrentIndex(FModel->index(row, std::max(0, col)));
     }
+    FView->verticalScrollBar()->setValue(0);
     FView->viewport()->update();
     --FApplying;
   }
@@ -302,6 +305,7 @@ protected:
     FView->edit(cell);
     auto* editor = qobject_cast<QLineEdit*>(FView->indexWidget(cell));
     if (!editor) return;
+    FView->verticalScrollBar()->setValue(0);
     if (replace) editor->setText(text);
     editor->deselect();
     editor->end(false);

@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPushButton>
 #include <QScreen>
 
@@ -61,6 +63,12 @@ public:
         escape = pb;
     }
     if (escape) box.setEscapeButton(escape);
+    // The box is as wide as its title needs: the title bar shows it whole.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+      const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box.windowTitle());
+      grid->addItem(new QSpacerItem(title + 120, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                    grid->columnCount());
+    }
     box.exec();
     QAbstractButton* pressed = box.clickedButton();
     if (!pressed) pressed = escape;

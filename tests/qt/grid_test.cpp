@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableView>
 
 #include "components/SClientDataSet.h"
@@ -111,6 +112,19 @@ TEST(QtGrid, ReadsOnlyTheRowsOnScreenAndFollowsTheDataset) {
   QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(model->index(5, 0)).center());
   EXPECT_EQ(dblClicks, 1);
   EXPECT_EQ(qry->RecNo(), grid->TopRow() + 5);
+
+  // Columns are as wide as their titles and their fields' values need; a width set stays.
+  const QFontMetrics header(view->horizontalHeader()->font());
+  EXPECT_GE(view->columnWidth(0), header.horizontalAdvance(QString::fromUtf8("Contabilización")) + 8);
+  EXPECT_GE(view->columnWidth(1), QFontMetrics(view->font()).horizontalAdvance(QStringLiteral("0")) * 20);
+  // The current row at the bottom of the screen: the first row still stands under the header.
+  QTest::keyClick(view, Qt::Key_PageDown);
+  Settle();
+  EXPECT_EQ(view->rowViewportPosition(0), 0);
+  EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+  grid->Columns()[2].SetWidth(33);
+  Settle();
+  EXPECT_EQ(view->columnWidth(2), 33);
 
   // Typing into a cell reaches the field through the grid.
   Settle();

@@ -496,6 +496,35 @@ TEST_F(QtWidgets, DateButtonOpensACalendarAtTheButton) {
   qry->Cancel();
 }
 
+// Texts a clerk reads whole: a company's name in the drop-down of a narrow list, the title of
+// a confirmation.
+TEST_F(QtWidgets, ListsAndMessageBoxesShowTheirTextsWhole) {
+  auto* cmb = Put<TComboBox>(Form.get(), "cmbEmpresa", 10, 10, 120, 21);
+  const QString largo = QString::fromUtf8("Compañía Colombiana de Servicios Integrales S.A.S.");
+  cmb->Items().Add(largo.toStdString());
+  cmb->Items().Add("Uno");
+  Form->Show();
+  Settle();
+  auto* combo = qobject_cast<QComboBox*>(QtWidgetOf(cmb));
+  ASSERT_NE(combo, nullptr);
+  EXPECT_GE(combo->view()->minimumWidth(), combo->fontMetrics().horizontalAdvance(largo));
+
+  const QString titulo = QString::fromUtf8("Maestro Historico De Distribución Contable - Confirmación");
+  int width = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+      width = box->width();
+      box->button(QMessageBox::No)->click();
+    }
+  });
+  watch.start(20);
+  EXPECT_EQ(Application->MessageBox("¿Borrar?", titulo.toStdString(), TMsgDlgType::mtConfirmation, mbYes | mbNo), mrNo);
+  watch.stop();
+  // Room beside the title for the title bar's own buttons.
+  EXPECT_GE(width, QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(titulo) + 100);
+}
+
 TEST_F(QtWidgets, ScreenshotOfASmallForm) {
   Form->SetCaption("Controles");
   Form->SetBounds(0, 0, 560, 330);
