@@ -512,6 +512,12 @@ class TRadioGroupPeer : public TQtPeer {
 public:
   using TQtPeer::TQtPeer;
   void SyncState() override { ShowChecks(); }
+  // The checked button holds the focus, and the style draws it there.
+  QWidget* FocusWidget() const override {
+    const int i = G()->ItemIndex();
+    if (i >= 0 && i < static_cast<int>(FButtons.size())) return FButtons[i];
+    return FButtons.empty() ? FWidget.data() : FButtons[0];
+  }
 
 protected:
   TCustomRadioGroup* G() const { return static_cast<TCustomRadioGroup*>(FControl); }
@@ -548,6 +554,7 @@ protected:
         Act([g, i] { g->UserSelect(i); });
       });
       b->show();
+      Watch(b);
       FButtons.push_back(b);
     }
     Arrange();
@@ -568,13 +575,18 @@ protected:
       FButtons[i]->setGeometry((i / perCol) * width + 8, (i % perCol) * height + top, std::max(0, width), height);
   }
   void ShowChecks() {
+    bool focus = false;
     for (int i = 0; i < static_cast<int>(FButtons.size()); ++i) {
       QSignalBlocker block(FButtons[i]);
       FButtons[i]->setChecked(i == G()->ItemIndex());
+      focus = focus || FButtons[i]->hasFocus();
     }
+    // The focus goes along with the check.
+    if (focus || FWidget->hasFocus()) ApplyFocus();
   }
   bool Filter(QObject* watched, QEvent* event) override {
-    if (watched == FWidget && event->type() == QEvent::KeyPress) {
+    const bool button = std::find(FButtons.begin(), FButtons.end(), watched) != FButtons.end();
+    if ((watched == FWidget || button) && event->type() == QEvent::KeyPress) {
       auto* k = static_cast<QKeyEvent*>(event);
       int step = 0;
       if (k->key() == Qt::Key_Up || k->key() == Qt::Key_Left) step = -1;

@@ -274,12 +274,18 @@ void TQtPeer::ApplyHint() {
   FWidget->setToolTip(show ? Q(FControl->Hint()) : QString());
 }
 
+namespace {
+// Keys the person typed are being handled: a focus they move is a keyboard one, which the
+// style shows on the control (the focus frame of a radio button or check box).
+int GKeyboardActs = 0;
+}  // namespace
+
 void TQtPeer::ApplyFocus() {
   auto* w = dynamic_cast<TWinControl*>(FControl);
   QWidget* target = FocusWidget();
   if (!w || !target) return;
   if (w->Focused()) {
-    target->setFocus(Qt::OtherFocusReason);
+    target->setFocus(GKeyboardActs > 0 ? Qt::TabFocusReason : Qt::OtherFocusReason);
   } else if (target->hasFocus() || (target->window() && target->window()->focusWidget() == target)) {
     target->clearFocus();
   }
@@ -314,6 +320,10 @@ bool TQtPeer::Act(const std::function<void()>& action) {
 bool TQtPeer::ForwardKey(QKeyEvent* e) {
   auto* w = dynamic_cast<TWinControl*>(FControl);
   if (!w) return false;
+  ++GKeyboardActs;
+  struct TDone {
+    ~TDone() { --GKeyboardActs; }
+  } done;
   if (e->key() == Qt::Key_Backtab || (e->key() == Qt::Key_Tab && (e->modifiers() & Qt::ShiftModifier))) {
     if (TCustomForm* form = GetParentForm(w)) Act([form] { form->UserTab(true); });
     return true;

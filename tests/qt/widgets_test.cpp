@@ -525,6 +525,51 @@ TEST_F(QtWidgets, ListsAndMessageBoxesShowTheirTextsWhole) {
   EXPECT_GE(width, QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(titulo) + 100);
 }
 
+// Tab goes through the controls in the order they were built; the focused radio button or
+// check box shows the focus as the style draws it, which needs a keyboard focus change.
+TEST_F(QtWidgets, TabFollowsTheBuildOrderAndTheFocusShows) {
+  auto* uno = Put<TEdit>(Form.get(), "EdtUno", 10, 10, 100, 21);
+  auto* tipo = Put<TRadioGroup>(Form.get(), "RgTipo", 10, 40, 200, 60);
+  tipo->Items().SetCommaText("Empleado,Tercero");
+  tipo->SetItemIndex(0);
+  auto* fija = Put<TCheckBox>(Form.get(), "ChkFija", 10, 110, 150, 17);
+  fija->SetCaption("Distribución fija");
+  auto* dos = Put<TEdit>(Form.get(), "EdtDos", 10, 140, 100, 21);
+  for (TWinControl* c : std::vector<TWinControl*>{uno, tipo, fija, dos}) c->SetTabStop(true);
+  Form->Show();
+  uno->SetFocus();
+  Settle();
+  QWidget* window = QtWidgetOf(Form.get())->window();
+  auto press = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QWidget* to = window->focusWidget() ? window->focusWidget() : window;
+    QTest::keyClick(to, k, m);
+    Settle(10);
+  };
+  auto radios = QtWidgetOf(tipo)->findChildren<QRadioButton*>();
+  ASSERT_EQ(radios.size(), 2);
+
+  press(Qt::Key_Tab);
+  EXPECT_TRUE(tipo->Focused());
+  EXPECT_EQ(window->focusWidget(), radios[0]);
+  EXPECT_TRUE(window->testAttribute(Qt::WA_KeyboardFocusChange));
+  press(Qt::Key_Down);
+  EXPECT_EQ(tipo->ItemIndex(), 1);
+  EXPECT_EQ(window->focusWidget(), radios[1]);
+  press(Qt::Key_Tab);
+  EXPECT_TRUE(fija->Focused());
+  EXPECT_EQ(window->focusWidget(), QtWidgetOf(fija));
+  press(Qt::Key_Space);
+  EXPECT_TRUE(fija->Checked());
+  press(Qt::Key_Tab);
+  EXPECT_TRUE(dos->Focused());
+  press(Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_TRUE(fija->Focused());
+  {
+    QImage shot = QtWidgetOf(Form.get())->grab().toImage();
+    EXPECT_TRUE(shot.save(ArtifactPath(QStringLiteral("focus_check_box.png")), "PNG"));
+  }
+}
+
 TEST_F(QtWidgets, ScreenshotOfASmallForm) {
   Form->SetCaption("Controles");
   Form->SetBounds(0, 0, 560, 330);
