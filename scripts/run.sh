@@ -23,10 +23,19 @@ if [ ! -x "$host" ] || [ ! -f "$build/bin/CNmPelmo.odvl" ]; then
   echo "The host application or the module was not built: there is no screen to show." >&2
   exit 1
 fi
+# Numbers and dates as a clerk types them: a Spanish locale when the machine has one.
+case "${LC_ALL:-${LC_NUMERIC:-${LANG:-}}}" in
+  es_*) ;;
+  *)
+    es=$(locale -a 2>/dev/null | grep -ix 'es_CO.utf-\?8' | head -1 || true)
+    [ -n "$es" ] || es=$(locale -a 2>/dev/null | grep -i '^es_.*\.utf-\?8$' | head -1 || true)
+    [ -z "$es" ] || export LC_ALL="$es"
+    ;;
+esac
 login=(--protocolo sqlite --servidor "${db:-demo/pelmo.db}" --usuario DEMO --empresa 1)
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   CNMPELMO_CLAVE="${CNMPELMO_CLAVE:-$PELMO_DEMO_CLAVE}" exec "$host" "${login[@]}"
 fi
 echo "No display here: run this command on a desktop to see the screen, or take a picture of it"
 echo "under a virtual X server:"
-echo "  CNMPELMO_CLAVE=<the demo password> xvfb-run -a -s '-screen 0 1280x1024x24' $host ${login[*]} --captura screen.png"
+echo "  ${LC_ALL:+LC_ALL=$LC_ALL }CNMPELMO_CLAVE=<the demo password> xvfb-run -a -s '-screen 0 1280x1024x24' $host ${login[*]} --captura screen.png"

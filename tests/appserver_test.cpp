@@ -950,6 +950,8 @@ TEST(DemoDatabase, BuildsTheDataSetItClaims) {
   // Every accounting code and both kinds of person appear in the history.
   EXPECT_EQ(Count(db, "SELECT count(DISTINCT COD_CONT) FROM NM_PELMO"), 7);
   EXPECT_EQ(Count(db, "SELECT count(DISTINCT TIP_TERC) FROM NM_PELMO"), 2);
+  // History dates are days: no time of day, so the record view shows them whole.
+  EXPECT_EQ(Count(db, "SELECT count(*) FROM NM_PELMO WHERE substr(FEC_HIST, 12) <> '00:00:00.000'"), 0);
   // The current proportions of a person and code never pass 100.
   EXPECT_EQ(Count(db,
                   "SELECT count(*) FROM (SELECT sum(POR_DIST) s FROM NM_NCDIS GROUP BY COD_EMPR, COD_CONT, COD_EMPL, "

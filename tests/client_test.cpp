@@ -186,6 +186,38 @@ TEST_F(ClientTest, ApplyOnPostRefusalKeepsTheRecordBeingEdited) {
   EXPECT_EQ(ds->ChangeCount(), 0);
 }
 
+// The server's refusals reach the clerk naming the fields by their labels, without tables.
+TEST_F(ClientTest, RefusalsNameTheFieldsInWords) {
+  SClientDataSet* ds = Pelmo();
+  ds->SetApplyOnPost(true);
+  ds->FieldByName("COD_EMPR")->SetDisplayLabel("Codigo Empresa");
+  ds->FieldByName("RMT_DIST")->SetDisplayLabel("Consecutivo");
+  ds->FieldByName("FEC_HIST")->SetDisplayLabel("Fecha Historico");
+  struct Case {
+    int Rmt;
+    bool Fecha;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {50, false, "Falta el valor obligatorio del campo Fecha Historico"},
+      {1, true, "Ya existe un registro con la misma llave (Codigo Empresa, Consecutivo, Fecha Historico)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Message);
+    ds->Append();
+    ds->FieldByName("COD_EMPR")->SetAsInteger(1);
+    ds->FieldByName("RMT_DIST")->SetAsInteger(c.Rmt);
+    if (c.Fecha) ds->FieldByName("FEC_HIST")->SetAsDateTime(FixtureHist1());
+    try {
+      ds->Post();
+      ADD_FAILURE() << "posted";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), c.Message);
+    }
+    ds->Cancel();
+  }
+}
+
 TEST_F(ClientTest, LateBoundCallChangesByReferenceArguments) {
   Variant keys = VarArrayOf({"\"VBiEmple\",\"VNmContr\",\"VGnTerce\",\"VNmNccon\""});
   Variant tipo = std::string(kFixtureUserType);

@@ -19,6 +19,7 @@
 #include "components/VardelDBgrid.h"
 #include "components/VsCmbCodigo.h"
 #include "components/VsFecha.h"
+#include "vcl/ComCtrls.h"
 #include "db/DBCtrls.h"
 #include "fixture_db.h"
 #include "vcl/Forms.h"
@@ -453,10 +454,11 @@ TEST_F(ComponentsGrid, CalculatedFieldsAreComputedOnlyForTheRowsShown) {
   ASSERT_EQ(Grid->Columns().Count(), 3);
   EXPECT_EQ(Grid->Columns()[0].Title(), "Identificación");
   EXPECT_EQ(Grid->Columns()[2].FieldName(), "DtfNombre");
-  // As wide as their text: a long name up to 25 characters, a code as its title when longer.
+  // As wide as their field's display width or their title, whichever is wider, with margins.
   TWidgetSet& ws = Application->WidgetSet();
-  EXPECT_EQ(Grid->Columns()[1].Width(), ws.TextExtent(Grid->Font(), std::string(25, '0')).cx + 6);
-  EXPECT_EQ(Grid->Columns()[0].Width(), ws.TextExtent(Grid->Font(), "Identificación").cx + 6);
+  const int digito = ws.TextExtent(Grid->Font(), "0").cx;
+  EXPECT_EQ(Grid->Columns()[1].Width(), 40 * digito + 10);
+  EXPECT_EQ(Grid->Columns()[0].Width(), std::max(10 * digito, ws.TextExtent(Grid->Font(), "Identificación").cx) + 10);
   EXPECT_GT(Grid->Columns()[1].Width(), Grid->Columns()[0].Width());
 
   Calcs = 0;
@@ -738,8 +740,26 @@ TEST_F(Components, DateButtonWritesTheAcceptedDateIntoTheField) {
   ASSERT_TRUE(fecha->UserClick());
   EXPECT_EQ(rounds, 2);
   EXPECT_EQ(ds->State(), TDataSetState::dsEdit);
-  EXPECT_EQ(ds->FieldByName("FEC_HIST")->AsDateTime(), EncodeDate(2024, 5, 15));
+  // The day changes; the field's time of day stays.
+  EXPECT_EQ(ds->FieldByName("FEC_HIST")->AsDateTime(), EncodeDateTime(2024, 5, 15, 18, 30, 15, 250));
   EXPECT_EQ(fecha->Fecha(), EncodeDate(2024, 5, 15));
+
+  // A day picked in the calendar closes it and is taken the same way; the calendar opens on
+  // the field's day, at the button.
+  ds->Cancel();
+  Ws->ModalHandler = [&](TComponent* f) {
+    auto* dlg = dynamic_cast<TFrmFecha*>(f);
+    EXPECT_EQ(dlg->CalFecha->Date(), EncodeDate(2024, 3, 31));
+    const TPoint at = Application->WidgetSet().ScreenOrigin(fecha);
+    EXPECT_EQ(dlg->Left(), at.X);
+    EXPECT_EQ(dlg->Top(), at.Y + fecha->Height());
+    dlg->CalFecha->UserSelectDate(EncodeDate(2024, 3, 2), false);  // the arrows move only
+    EXPECT_EQ(dlg->ModalResult(), mrNone);
+    dlg->CalFecha->UserSelectDate(EncodeDate(2024, 3, 5), true);
+    return mrNone;
+  };
+  ASSERT_TRUE(fecha->UserClick());
+  EXPECT_EQ(ds->FieldByName("FEC_HIST")->AsDateTime(), EncodeDateTime(2024, 3, 5, 18, 30, 15, 250));
 
   // A field that cannot be written refuses with a message; the record stays as it was.
   ds->Cancel();
@@ -757,7 +777,7 @@ TEST_F(Components, DateButtonWritesTheAcceptedDateIntoTheField) {
 
 // ---- notes, lookup button and code combo ----------------------------------------------------
 
-TEST_F(Components, NotesAreKeptPerFormAndRecordValue) {
+TEST_F(Components, NotesAreKeptOnTheServerPerProgramFieldAndRecordValue) {
   SClientDataSet* ds = Dataset({"SELECT COD_CONT, NOM_CONT FROM NM_NCCON WHERE COD_EMPR = 1 ORDER BY COD_CONT"});
   auto* notas = Place<TVNotas>("VNtsCodEmpl");
   notas->SetDataSet(ds);
@@ -767,11 +787,13 @@ TEST_F(Components, NotesAreKeptPerFormAndRecordValue) {
   notas->SetUsuarioNotas("PRUEBA");
   Form->Show();
   ds->Open();
+  ds->FieldByName("COD_CONT")->SetDisplayLabel("Contabilización");
 
-  std::string seen;
+  std::string seen, heading;
   Ws->ModalHandler = [&](TComponent* f) {
     auto* dlg = dynamic_cast<TFrmNotas*>(f);
     EXPECT_EQ(dlg->Caption(), "Notas - Distribución Contable");
+    heading = dlg->LblRegistro->Caption();
     seen = dlg->MemNotas->Text();
     dlg->MemNotas->SetText("nota de " + ds->FieldByName("COD_CONT")->AsString());
     dlg->BtnAceptar->UserClick();
@@ -779,15 +801,53 @@ TEST_F(Components, NotesAreKeptPerFormAndRecordValue) {
   };
   ASSERT_TRUE(notas->UserClick());
   EXPECT_EQ(seen, "");
+  EXPECT_EQ(heading, "Contabilización: 10");
   ds->Next();
   ASSERT_TRUE(notas->UserClick());
   EXPECT_EQ(seen, "");
   ds->First();
   ASSERT_TRUE(notas->UserClick());
   EXPECT_EQ(seen, "nota de 10");
-  EXPECT_EQ(TVNotas::Nota("FrmNmNcdisPrueba", "20").Texto, "nota de 20");
-  EXPECT_EQ(TVNotas::Nota("FrmNmNcdisPrueba", "20").Usuario, "PRUEBA");
-  EXPECT_EQ(TVNotas::Nota("OtraForma", "20").Texto, "");
+
+  // The server holds them, keyed by program, field and value, with the user and the time:
+  // another connection (the next session) reads them back.
+  auto rows = Db.OpenRaw()
+                  ->Query("SELECT NOM_PROG, NOM_CAMP, VAL_LLAV, TXT_NOTA, COD_USUA, FEC_NOTA FROM GN_NOTAS"
+                          " ORDER BY VAL_LLAV",
+                          {})
+                  .Rows;
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][0].AsString(), "FrmNmNcdisPrueba");
+  EXPECT_EQ(rows[1][1].AsString(), "COD_CONT");
+  EXPECT_EQ(rows[1][2].AsString(), "20");
+  EXPECT_EQ(rows[1][3].AsString(), "nota de 20");
+  EXPECT_EQ(rows[1][4].AsString(), "PRUEBA");
+  EXPECT_LT(std::abs(rows[1][5].AsDateTime().Val - Now().Val), 1.0 / 24);
+  auto* otra = new SDCOMConnection(Form.get());
+  otra->SetServerGUID(kFixtureGuid);
+  otra->SetServerName(kPelmoServerName);
+  otra->SetLogin(Db.Login());
+  auto* luego = Place<TVNotas>("VNtsOtra");
+  luego->SetDataSet(ds);
+  luego->SetRemoteServer(otra);
+  luego->SetForma("FrmNmNcdisPrueba");
+  luego->SetCampo("COD_CONT");
+  ds->Next();
+  EXPECT_EQ(luego->Nota().Texto, "nota de 20");
+  EXPECT_EQ(luego->Nota().Usuario, "PRUEBA");
+  luego->SetForma("OtraForma");
+  EXPECT_EQ(luego->Nota().Texto, "");
+
+  // The notes of the whole form, without a field or a dataset: through the connection set.
+  auto* forma = Place<TVNotas>("NotasVardel");
+  forma->SetRemoteServer(Conn);
+  forma->SetForma("FrmNmNcdisPrueba");
+  forma->SetTituloForma("Distribución Contable");
+  ASSERT_TRUE(forma->UserClick());
+  EXPECT_EQ(heading, "Distribución Contable");
+  EXPECT_EQ(forma->Nota().Texto, "nota de 20");
+  EXPECT_EQ(forma->Nota().Usuario, kFixtureUser);
+  EXPECT_EQ(Db.OpenRaw()->Query("SELECT TXT_NOTA FROM GN_NOTAS WHERE NOM_CAMP = '*' AND VAL_LLAV = '*'", {}).Rows.size(), 1u);
   ds->Close();
   EXPECT_FALSE(notas->UserClick());  // no record: the message, no form
 }

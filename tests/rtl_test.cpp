@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <locale.h>
 #include <random>
 
 #include "rtl/Classes.h"
@@ -150,6 +151,55 @@ TEST_F(RtlSettings, FloatToStrUsesTheGeneralForm) {
   FormatSettings.DecimalSeparator = ',';
   EXPECT_EQ(FloatToStr(2.5), "2,5");
   EXPECT_EQ(FloatToStr(2.5e-9), "2,5E-9");
+}
+
+// The settings start from the locale as the classic runtime starts from the regional
+// settings; scripts/deps.sh makes the two named locales on the machine.
+TEST_F(RtlSettings, StartFromTheLocaleSeparatorsAndShortDate) {
+  struct Case {
+    const char* Locale;
+    char Dec, Thou;
+    const char* ShortDate;
+    const char* Day;  // 31 May 2024
+  };
+  const Case cases[] = {
+      {"es_CO.UTF-8", ',', '.', "dd/mm/yyyy", "31/05/2024"},
+      {"en_US.UTF-8", '.', ',', "mm/dd/yyyy", "05/31/2024"},
+      {"C", '.', ',', "dd/mm/yyyy", "31/05/2024"},
+      {"no_EXISTE.UTF-8", '.', ',', "dd/mm/yyyy", "31/05/2024"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Locale);
+    if (std::strcmp(c.Locale, "C") != 0 && std::strncmp(c.Locale, "no_", 3) != 0) {
+      locale_t loc = newlocale(LC_ALL_MASK, c.Locale, static_cast<locale_t>(nullptr));
+      ASSERT_NE(loc, static_cast<locale_t>(nullptr)) << "the locale is missing: run scripts/deps.sh";
+      freelocale(loc);
+    }
+    FormatSettings = TFormatSettings::Create(c.Locale);
+    EXPECT_EQ(FormatSettings.DecimalSeparator, c.Dec);
+    EXPECT_EQ(FormatSettings.ThousandSeparator, c.Thou);
+    EXPECT_EQ(FormatSettings.ShortDateFormat, c.ShortDate);
+    EXPECT_EQ(FormatSettings.DateSeparator, '/');
+    // A number typed with the locale's separator is taken and shown with it; the other one
+    // is refused with the message.
+    const std::string typed = std::string("33") + c.Dec + "5";
+    EXPECT_DOUBLE_EQ(StrToFloat(typed), 33.5);
+    EXPECT_EQ(FloatToStr(33.5), typed);
+    const std::string other = std::string("33") + (c.Dec == ',' ? '.' : ',') + "5";
+    EXPECT_EQ(MessageOf<EConvertError>([&] { StrToFloat(other); }),
+              "'" + other + "' no es un valor de punto flotante válido");
+    EXPECT_EQ(DateToStr(EncodeDate(2024, 5, 31)), c.Day);
+    EXPECT_EQ(StrToDate(c.Day), EncodeDate(2024, 5, 31));
+  }
+  // The process's own locale comes from the environment, LC_ALL first.
+  const char* saved = std::getenv("LC_ALL");
+  const std::string keep = saved ? saved : "";
+  setenv("LC_ALL", "es_CO.UTF-8", 1);
+  EXPECT_EQ(TFormatSettings::Create().DecimalSeparator, ',');
+  setenv("LC_ALL", "C.UTF-8", 1);
+  EXPECT_EQ(TFormatSettings::Create().DecimalSeparator, '.');
+  if (saved) setenv("LC_ALL", keep.c_str(), 1);
+  else unsetenv("LC_ALL");
 }
 
 // ---- text -------------------------------------------------------------------------------

@@ -377,8 +377,8 @@ void FillDemo(TSqliteDatabase& db, const TDemoOptions& options) {
           for (int h = 0; h < cuts; ++h) {
             const int months = 2024 * 12 + 11 - firstMonth - (cuts - 1 - h) * 2;  // back from December 2024
             const int y = months / 12, m = months % 12 + 1;
-            const TDateTime hist =
-                EncodeDateTime(y, m, DaysInMonth(y, m), 18, rnd.Below(60), rnd.Below(60), rnd.Below(1000));
+            // A history date is a day: it carries no time.
+            const TDateTime hist = EncodeDate(y, m, DaysInMonth(y, m));
             const TDateTime act =
                 EncodeDateTime(y, m, DaysInMonth(y, m), 17, rnd.Below(60), rnd.Below(60), rnd.Below(1000));
             std::vector<Variant> row = {kDemoUser, act, h == 0 ? "A" : "M", c.Code, rmt, acc->Code, empl, nro, tip,

@@ -39,6 +39,8 @@ TPelmoServer::TPelmoServer(const TLoginInfo& login) {
   const TParamValues session{{kSessionUser, TFieldType::ftString, Variant(FUserCode)}};
   AddProvider(std::make_unique<TResolvingProvider>("DtsPNmPelmo", *FDb, "NM_PELMO",
                                                    TCompanyGuard{"COD_EMPR", FUserCode, [this] { return CompaniesOfUser(); }}));
+  // The notes of the notes buttons, per program, field and record value.
+  AddProvider(std::make_unique<TResolvingProvider>("DtsPGnNotas", *FDb, "GN_NOTAS"));
   AddProvider(std::make_unique<TOwnQueryProvider>("DtsGnEmpre", *FDb,
                                                   "SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR "
                                                   "FROM GN_EMPRE WHERE COD_EMPR = :PSM_COD_EMPR"));

@@ -225,7 +225,9 @@ bool InList(const char* const* list, std::string_view name) {
 const char* const kClientTables[] = {
     "NM_PELMO", "NM_NCCON", "NM_NCCDI", "NM_NCDIS", "NM_CONTR", "NM_PREIN", "BI_EMPLE",
     "GN_TERCE", "NM_TNOMI", "NM_GPROT", "GN_CCOST", "NM_GACON", "NM_UNEST", "GN_ANIVE",
-    "GN_NIVEL", "GN_ARBOL", "IC_ARBOL", "NM_PARIC", "GN_EMPRE", nullptr};
+    "GN_NIVEL", "GN_ARBOL", "IC_ARBOL", "NM_PARIC", "GN_EMPRE",
+    "GN_NOTAS",  // the notes buttons' own table
+    nullptr};
 
 // Scalar, date, aggregate, window and math functions without side effects. Left out on
 // purpose: load_extension, fts3_tokenizer (it hands out and takes code addresses), the

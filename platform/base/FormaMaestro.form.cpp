@@ -61,6 +61,7 @@ void TfrmFormaMaestro::CrearComponentes() {
   NotasVardel->SetHint("Notas Vardel");
   NotasVardel->SetShowHint(true);
   NotasVardel->SetFlat(true);
+  NotasVardel->SetRemoteServer(DCOMCnction);
 
   spbReporte = BotonMenu(this, "spbReporte", PnlMenu, 308, "Imprimir");
   spbPreview = BotonMenu(this, "spbPreview", PnlMenu, 333, "Vista preliminar");

@@ -2,6 +2,7 @@
 
 #include "components/SDCOMConnection.h"
 #include "db/Fields.h"
+#include "rtl/SysUtils.h"
 
 SClientDataSet::SClientDataSet(TComponent* AOwner) : TDataSet(AOwner), FParams(this) {
   FSQL.OnChange = [this] {
@@ -193,10 +194,38 @@ int SClientDataSet::ApplyUpdates(int) {
     return 0;
   }
   for (const TApplyError& e : errors) {
-    if (e.Index >= 0 && e.Index < static_cast<int>(FLog.size())) FLog[e.Index].Error = e.Message;
-    if (FLastError.empty()) FLastError = e.Message;
+    const std::string message = EnPalabras(e.Message);
+    if (e.Index >= 0 && e.Index < static_cast<int>(FLog.size())) FLog[e.Index].Error = message;
+    if (FLastError.empty()) FLastError = message;
   }
   return static_cast<int>(errors.size());
+}
+
+std::string SClientDataSet::EnPalabras(const std::string& message) const {
+  auto word = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; };
+  std::string out;
+  for (size_t i = 0; i < message.size();) {
+    if (!word(message[i])) {
+      out += message[i++];
+      continue;
+    }
+    size_t end = i;
+    while (end < message.size() && word(message[end])) ++end;
+    const std::string token = message.substr(i, end - i);
+    i = end;
+    // "... en NM_PELMO", "... de NM_PELMO": the clerk is at the record already.
+    if (!FSMainTable.empty() && SameText(token, FSMainTable)) {
+      for (const char* joint : {" en", " de"})
+        if (out.size() >= 4 && out.compare(out.size() - 4, 4, std::string(joint) + " ") == 0) {
+          out.resize(out.size() - 4);
+          break;
+        }
+      continue;
+    }
+    TField* f = FindField(token);
+    out += f && f->FieldName() == token ? f->DisplayLabel() : token;
+  }
+  return out;
 }
 
 void SClientDataSet::CancelUpdates() {

@@ -74,6 +74,8 @@ protected:
 
 private:
   TProvider& Provider() const;
+  // A refusal of the server as the clerk reads it: fields by their labels, no table names.
+  std::string EnPalabras(const std::string& message) const;
   TChange* FindChange(uint64_t rowId);
   void Log(TChange change);
   std::vector<TDeltaRecord> BuildDelta();

@@ -1,16 +1,34 @@
 #include "components/VNotas.h"
 
-#include <map>
 #include <memory>
-#include <utility>
 
+#include "components/SClientDataSet.h"
+#include "components/SDCOMConnection.h"
 #include "db/DB.h"
 #include "vcl/StdCtrls.h"
 
 namespace {
-std::map<std::pair<std::string, std::string>, TNotaVardel>& Notas() {
-  static std::map<std::pair<std::string, std::string>, TNotaVardel> notas;
-  return notas;
+// Field and value of the notes of the whole form (no Campo): key columns hold no empty text.
+constexpr const char* kTodaLaForma = "*";
+
+// The notes of one program, field and value, as the server keeps them.
+std::unique_ptr<SClientDataSet> LeerNota(SDCOMConnection* conexion, const std::string& forma, const std::string& campo,
+                                         const std::string& llave) {
+  if (!conexion) throw EDatabaseError("Las notas no tienen conexión con el servidor");
+  auto qry = std::make_unique<SClientDataSet>(nullptr);
+  qry->SetProviderName("DtsPGnNotas");
+  qry->SetRemoteServer(conexion);
+  qry->SetSMainTable("GN_NOTAS");
+  qry->SetApplyOnPost(true);
+  qry->SQL().Add("SELECT NOM_PROG, NOM_CAMP, VAL_LLAV, TXT_NOTA, COD_USUA, FEC_NOTA FROM GN_NOTAS");
+  qry->SQL().Add("WHERE NOM_PROG = :NOM_PROG AND NOM_CAMP = :NOM_CAMP AND VAL_LLAV = :VAL_LLAV");
+  qry->ParamByName("NOM_PROG")->SetAsString(forma);
+  qry->ParamByName("NOM_CAMP")->SetAsString(campo.empty() ? kTodaLaForma : campo);
+  qry->ParamByName("VAL_LLAV")->SetAsString(campo.empty() ? kTodaLaForma : llave);
+  qry->Open();
+  for (const char* clave : {"NOM_PROG", "NOM_CAMP", "VAL_LLAV"})
+    qry->FieldByName(clave)->SetProviderFlags(pfInUpdate | pfInWhere | pfInKey);
+  return qry;
 }
 
 template <class T>
@@ -57,6 +75,20 @@ void TVNotas::SetDataSet(TDataSet* ds) {
 void TVNotas::Notification(TComponent* AComponent, TOperation Operation) {
   TSpeedButton::Notification(AComponent, Operation);
   if (Operation == TOperation::opRemove && AComponent == FDataSet) FDataSet = nullptr;
+  if (Operation == TOperation::opRemove && AComponent == FRemoteServer) FRemoteServer = nullptr;
+}
+
+SDCOMConnection* TVNotas::RemoteServer() const {
+  if (FRemoteServer) return FRemoteServer;
+  auto* cds = dynamic_cast<SClientDataSet*>(FDataSet);
+  return cds ? cds->RemoteServer() : nullptr;
+}
+
+void TVNotas::SetRemoteServer(SDCOMConnection* c) {
+  if (c == FRemoteServer) return;
+  if (FRemoteServer) RemoveFreeNotification(FRemoteServer);
+  FRemoteServer = c;
+  if (c) FreeNotification(c);
 }
 
 std::string TVNotas::Llave() const {
@@ -66,25 +98,44 @@ std::string TVNotas::Llave() const {
   return FDataSet->FieldByName(FCampo)->AsString();
 }
 
-TNotaVardel TVNotas::Nota(const std::string& forma, const std::string& llave) {
-  auto it = Notas().find({forma, llave});
-  return it == Notas().end() ? TNotaVardel{} : it->second;
+TNotaVardel TVNotas::Nota() const {
+  auto qry = LeerNota(RemoteServer(), FForma, FCampo, Llave());
+  if (qry->IsEmpty()) return {};
+  return {qry->FieldByName("TXT_NOTA")->AsString(), qry->FieldByName("COD_USUA")->AsString(),
+          qry->FieldByName("FEC_NOTA")->AsDateTime()};
 }
 
-void TVNotas::GuardarNota(const std::string& forma, const std::string& llave, TNotaVardel nota) {
-  Notas()[{forma, llave}] = std::move(nota);
+void TVNotas::GuardarNota(const TNotaVardel& nota) {
+  const std::string llave = Llave();
+  auto qry = LeerNota(RemoteServer(), FForma, FCampo, llave);
+  if (qry->IsEmpty()) {
+    qry->Append();
+    qry->FieldByName("NOM_PROG")->SetAsString(FForma);
+    qry->FieldByName("NOM_CAMP")->SetAsString(FCampo.empty() ? kTodaLaForma : FCampo);
+    qry->FieldByName("VAL_LLAV")->SetAsString(FCampo.empty() ? kTodaLaForma : llave);
+  } else {
+    qry->Edit();
+  }
+  qry->FieldByName("TXT_NOTA")->SetAsString(nota.Texto);
+  // Without a user of its own the note is the logged-in user's.
+  qry->FieldByName("COD_USUA")->SetAsString(nota.Usuario.empty() ? RemoteServer()->AppServer().UserCode() : nota.Usuario);
+  qry->FieldByName("FEC_NOTA")->SetAsDateTime(nota.Fecha);
+  qry->Post();
 }
 
 void TVNotas::Click() {
   const std::string llave = Llave();
   auto dlg = std::make_unique<TFrmNotas>(nullptr);
   dlg->SetCaption("Notas - " + FTituloForma);
-  dlg->LblRegistro->SetCaption(FCampo.empty() ? FTituloForma : FCampo + ": " + llave);
-  const TNotaVardel nota = Nota(FForma, llave);
+  // The clerk knows the field by its label, not by its column.
+  std::string campo = FCampo;
+  if (TField* f = FCampo.empty() ? nullptr : FDataSet->FindField(FCampo)) campo = f->DisplayLabel();
+  dlg->LblRegistro->SetCaption(FCampo.empty() ? FTituloForma : campo + ": " + llave);
+  const TNotaVardel nota = Nota();
   dlg->MemNotas->SetText(nota.Texto);
   dlg->LblAutor->SetCaption(nota.Usuario.empty() ? std::string()
                                                   : "Modificada por " + nota.Usuario + " el " + DateTimeToStr(nota.Fecha));
   if (dlg->ShowModal() == mrOk && dlg->MemNotas->Text() != nota.Texto)
-    GuardarNota(FForma, llave, {dlg->MemNotas->Text(), FUsuarioNotas, Now()});
+    GuardarNota({dlg->MemNotas->Text(), FUsuarioNotas, Now()});
   TSpeedButton::Click();
 }

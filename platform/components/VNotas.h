@@ -1,14 +1,16 @@
 #pragma once
 // TVNotas: the notes button. A click opens a small modal form with the notes of the current
 // record: the record is named by the value of its Campo field (no Campo: the notes of the
-// whole form). Notes live in memory for the process, per (Forma, value), with the user who
-// wrote them last (UsuarioNotas) and when; they are not stored in the database.
+// whole form). Notes are kept on the application server (table GN_NOTAS, provider
+// DtsPGnNotas) per program (Forma), field and value, with the user who wrote them last
+// (UsuarioNotas) and when. The connection is the one set, else its dataset's.
 #include <string>
 
 #include "vcl/Buttons.h"
 #include "vcl/Forms.h"
 
 class TDataSet;
+class SDCOMConnection;
 class TEdit;
 class TLabel;
 class TBitBtn;
@@ -43,12 +45,15 @@ public:
   void SetCampo(std::string v) { FCampo = std::move(v); }
   const std::string& UsuarioNotas() const { return FUsuarioNotas; }
   void SetUsuarioNotas(std::string v) { FUsuarioNotas = std::move(v); }
+  SDCOMConnection* RemoteServer() const;
+  void SetRemoteServer(SDCOMConnection* c);
 
   // The value that names the current record's notes; EDatabaseError without a record.
   std::string Llave() const;
-  // The notes kept for a form and a record value; an empty note when there are none.
-  static TNotaVardel Nota(const std::string& forma, const std::string& llave);
-  static void GuardarNota(const std::string& forma, const std::string& llave, TNotaVardel nota);
+  // The notes the server keeps for the current record; an empty note when there are none.
+  TNotaVardel Nota() const;
+  // Stores the current record's notes on the server; a refusal raises its message.
+  void GuardarNota(const TNotaVardel& nota);
 
   void Click() override;
 
@@ -57,5 +62,6 @@ protected:
 
 private:
   TDataSet* FDataSet = nullptr;
+  SDCOMConnection* FRemoteServer = nullptr;
   std::string FTituloForma, FForma, FCampo, FUsuarioNotas;
 };

@@ -29,28 +29,6 @@ void TDBGridColumns::Clear() {
   FGrid->ColumnsChanged();
 }
 
-namespace {
-// A column made from a field is as wide as the field's usual text in the grid's font, or its
-// title: long texts up to 25 characters, so a few columns share the grid.
-int DefaultColumnWidth(const TVardelDBgrid* grid, const TField* f) {
-  int chars = 10;
-  switch (f->DataType()) {
-    case TFieldType::ftString: chars = std::clamp(f->Size(), 4, 25); break;
-    case TFieldType::ftSmallint: chars = 6; break;
-    case TFieldType::ftInteger: chars = 10; break;
-    case TFieldType::ftLargeint:
-    case TFieldType::ftFloat: chars = 12; break;
-    case TFieldType::ftDateTime: chars = 16; break;
-    case TFieldType::ftBoolean: chars = 5; break;
-    default: break;
-  }
-  TWidgetSet& ws = Application->WidgetSet();
-  const int text = ws.TextExtent(grid->Font(), std::string(static_cast<size_t>(chars), '0')).cx;
-  const int title = ws.TextExtent(grid->Font(), f->DisplayLabel()).cx;
-  return std::max(text, title) + 6;
-}
-}  // namespace
-
 void TDBGridColumns::BuildDefault(TDataSet* ds) {
   if (!FDefault) return;
   FItems.clear();
@@ -60,7 +38,6 @@ void TDBGridColumns::BuildDefault(TDataSet* ds) {
     if (!f->Visible()) continue;
     auto c = std::make_unique<TColumn>(FGrid);
     c->SetFieldName(f->FieldName());
-    c->SetWidth(DefaultColumnWidth(FGrid, f));
     FItems.push_back(std::move(c));
   }
 }
@@ -106,7 +83,34 @@ void TColumn::SetVisible(bool v) {
 
 void TColumn::SetWidth(int v) {
   FWidth = std::max(0, v);
+  FHasWidth = true;
   FGrid->Invalidate();
+}
+
+namespace {
+// Characters a field's values take on screen, as the classic display widths count them.
+int AnchoCampo(const TField* f) {
+  switch (f->DataType()) {
+    case TFieldType::ftString: return std::max(1, f->Size());
+    case TFieldType::ftSmallint: return 6;
+    case TFieldType::ftInteger: return 11;
+    case TFieldType::ftFloat: return 10;
+    case TFieldType::ftDateTime: return static_cast<int>(FormatSettings.ShortDateFormat.size()) + 9;
+    case TFieldType::ftBoolean: return 5;
+    default: return 10;
+  }
+}
+}  // namespace
+
+int TColumn::Width() const {
+  if (FHasWidth) return FWidth;
+  TField* f = Field();
+  if (!f) return FWidth;
+  TWidgetSet& ws = Application->WidgetSet();
+  const int digito = std::max(1, ws.TextExtent(FGrid->Font(), "0").cx);
+  const int titulo = ws.TextExtent(FGrid->Font(), Title()).cx;
+  // The cell's and the title's margins on either side.
+  return std::max(AnchoCampo(f) * digito, titulo) + 10;
 }
 
 void TColumn::SetAlignment(TAlignment v) {
@@ -248,6 +252,12 @@ void TVardelDBgrid::ColumnsChanged() {
 void TVardelDBgrid::BoundsChanged(bool resized) {
   TCustomControl::BoundsChanged(resized);
   if (resized) ScrollToCurrent();
+}
+
+void TVardelDBgrid::HandleKey(char32_t key) {
+  TDataSet* ds = DataSet();
+  if (key != 27 || !ds || !FLink.Active()) return;
+  if (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert) ds->Cancel();
 }
 
 bool TVardelDBgrid::Shown(int recNo) const { return recNo >= TopRow() && recNo < TopRow() + RowsShown(); }

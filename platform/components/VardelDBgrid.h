@@ -61,7 +61,8 @@ public:
   void SetReadOnly(bool v);
   bool Visible() const { return FVisible; }
   void SetVisible(bool v);
-  int Width() const { return FWidth; }
+  // Until one is set, as wide as the title and the field's display width need.
+  int Width() const;
   void SetWidth(int v);
   TAlignment Alignment() const { return FAlignment; }
   void SetAlignment(TAlignment v);
@@ -76,6 +77,7 @@ private:
   bool FReadOnly = false;
   bool FVisible = true;
   int FWidth = 64;
+  bool FHasWidth = false;
   TAlignment FAlignment = taLeftJustify;
 };
 
@@ -145,6 +147,8 @@ public:
 protected:
   bool TakesFocusOnClick() const override { return true; }
   void BoundsChanged(bool resized) override;
+  // Esc outside a cell's editor cancels the record being edited or inserted.
+  void HandleKey(char32_t key) override;
 
 private:
   friend class TColumn;

@@ -1,8 +1,10 @@
 #include "components/VsFecha.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "vcl/ComCtrls.h"
 #include "vcl/StdCtrls.h"
 
 TFrmFecha::TFrmFecha(TComponent* AOwner) : TForm(AOwner), FFecha(Date()) {
@@ -10,30 +12,41 @@ TFrmFecha::TFrmFecha(TComponent* AOwner) : TForm(AOwner), FFecha(Date()) {
   SetCaption("Fecha");
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
-  SetClientWidth(220);
-  SetClientHeight(90);
-  auto* lbl = new TLabel(this);
-  lbl->SetName("LblFecha");
-  lbl->SetParent(this);
-  lbl->SetCaption("Fecha (" + FormatSettings.ShortDateFormat + ")");
-  lbl->SetBounds(10, 8, 200, 14);
+  SetClientWidth(266);
+  SetClientHeight(240);
+  CalFecha = new TMonthCalendar(this);
+  CalFecha->SetName("CalFecha");
+  CalFecha->SetParent(this);
+  CalFecha->SetBounds(8, 8, 250, 192);
+  CalFecha->OnClick = [this](TComponent*) {
+    EdtFecha->SetText(DateToStr(CalFecha->Date()));
+    SetModalResult(mrOk);
+  };
   EdtFecha = new TEdit(this);
   EdtFecha->SetName("EdtFecha");
   EdtFecha->SetParent(this);
-  EdtFecha->SetBounds(10, 24, 200, 22);
+  EdtFecha->SetBounds(8, 210, 90, 22);
   EdtFecha->SetTabStop(true);
+  EdtFecha->SetHint("Fecha (" + FormatSettings.ShortDateFormat + ")");
+  EdtFecha->SetShowHint(true);
+  // A date typed whole shows in the calendar.
+  EdtFecha->OnChange = [this](TComponent*) {
+    TDateTime d;
+    if (TryStrToDate(Trim(EdtFecha->Text()), d)) CalFecha->SetDate(d);
+  };
   BtnAceptar = new TBitBtn(this);
   BtnAceptar->SetName("BtnAceptar");
   BtnAceptar->SetParent(this);
   BtnAceptar->SetKind(bkOK);
   BtnAceptar->SetCaption("Aceptar");
-  BtnAceptar->SetBounds(30, 56, 80, 25);
+  BtnAceptar->SetBounds(104, 208, 74, 25);
   BtnCancelar = new TBitBtn(this);
   BtnCancelar->SetName("BtnCancelar");
   BtnCancelar->SetParent(this);
   BtnCancelar->SetKind(bkCancel);
   BtnCancelar->SetCaption("Cancelar");
-  BtnCancelar->SetBounds(120, 56, 80, 25);
+  BtnCancelar->SetBounds(184, 208, 74, 25);
+  SetActiveControl(CalFecha);
   SetFecha(FFecha);
   OnCloseQuery = [this](TComponent*, bool& canClose) { CloseQueryFecha(canClose); };
 }
@@ -41,6 +54,7 @@ TFrmFecha::TFrmFecha(TComponent* AOwner) : TForm(AOwner), FFecha(Date()) {
 void TFrmFecha::SetFecha(TDateTime d) {
   FFecha = d;
   EdtFecha->SetText(DateToStr(d));
+  CalFecha->SetDate(d);
 }
 
 void TFrmFecha::CloseQueryFecha(bool& canClose) {
@@ -65,13 +79,26 @@ TVsFecha::~TVsFecha() { FLink.SetDataSource(nullptr); }
 void TVsFecha::Click() {
   TField* f = FLink.Field();
   auto dlg = std::make_unique<TFrmFecha>(nullptr);
-  // The dialog offers the day alone; the time of the stored value is not shown.
-  if (f && !f->IsNull()) dlg->SetFecha(TDateTime(std::floor(f->AsDateTime().Val)));
+  // The dialog offers the day alone; the time of the stored value stays as it was.
+  double hora = 0;
+  if (f && !f->IsNull()) {
+    const double valor = f->AsDateTime().Val;
+    dlg->SetFecha(TDateTime(std::floor(valor)));
+    hora = valor - std::floor(valor);
+  }
+  // At the button, under it, inside the screen (above it when there is no room below).
+  const TPoint at = Application->WidgetSet().ScreenOrigin(this);
+  const TSize area = Application->WidgetSet().ScreenSize();
+  int top = at.Y + Height();
+  if (top + dlg->Height() > area.cy) top = at.Y - dlg->Height();
+  dlg->SetPosition(poDesigned);
+  dlg->SetBounds(std::clamp(at.X, 0, std::max(0, area.cx - dlg->Width())),
+                 std::clamp(top, 0, std::max(0, area.cy - dlg->Height())), dlg->Width(), dlg->Height());
   if (dlg->ShowModal() == mrOk) {
     FFecha = dlg->Fecha();
     if (f) {
       if (!FLink.Edit()) throw EDatabaseError("No se puede modificar el campo " + f->DisplayLabel());
-      f->SetAsDateTime(FFecha);
+      f->SetAsDateTime(TDateTime(FFecha.Val + hora));
     }
   }
   TSpeedButton::Click();

@@ -1,7 +1,8 @@
 #pragma once
-// TVsFecha: the calendar button beside a date edit. A click offers a date in a modal dialog
-// (the field's date, or today); when accepted it puts the dataset into edit if needed and
-// writes the date into the field. Unbound, the chosen date stays in Fecha().
+// TVsFecha: the calendar button beside a date edit. A click opens a calendar at the button
+// with the field's day selected (or today); the day picked, or typed and accepted, goes into
+// the field, keeping the field's time of day, with the dataset put into edit if needed. Esc
+// closes it unchanged. Unbound, the chosen date stays in Fecha().
 #include <string>
 
 #include "db/DBCtrls.h"
@@ -10,14 +11,17 @@
 
 class TEdit;
 class TBitBtn;
+class TMonthCalendar;
 
-// The date dialog: EdtFecha holds the date as text in the short date format; BtnAceptar
-// refuses a text that is no date (the message names it) and keeps the dialog open.
+// The date dialog: a pick in CalFecha chooses its day and closes; EdtFecha holds the date as
+// text in the short date format, and BtnAceptar refuses a text that is no date (the message
+// names it) and keeps the dialog open.
 class TFrmFecha : public TForm {
 public:
   explicit TFrmFecha(TComponent* AOwner);
   TDateTime Fecha() const { return FFecha; }
   void SetFecha(TDateTime d);
+  TMonthCalendar* CalFecha;
   TEdit* EdtFecha;
   TBitBtn* BtnAceptar;
   TBitBtn* BtnCancelar;

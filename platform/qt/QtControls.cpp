@@ -1,6 +1,8 @@
 // Peers of the standard controls: labels, edits, combo boxes, buttons, check boxes, radio
 // groups, panels, group and scroll boxes, images, bevels and progress bars.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -325,6 +327,10 @@ protected:
     QSignalBlocker block(W());
     W()->clear();
     for (int i = 0; i < C()->Items().Count(); ++i) W()->addItem(Q(C()->Items()[i]));
+    // The list shows every item whole, wider than the box when it must.
+    int widest = 0;
+    for (int i = 0; i < W()->count(); ++i) widest = std::max(widest, W()->fontMetrics().horizontalAdvance(W()->itemText(i)));
+    W()->view()->setMinimumWidth(widest + 24);
     ShowSelection();
   }
   void ShowSelection() {
@@ -506,6 +512,12 @@ class TRadioGroupPeer : public TQtPeer {
 public:
   using TQtPeer::TQtPeer;
   void SyncState() override { ShowChecks(); }
+  // The checked button holds the focus, and the style draws it there.
+  QWidget* FocusWidget() const override {
+    const int i = G()->ItemIndex();
+    if (i >= 0 && i < static_cast<int>(FButtons.size())) return FButtons[i];
+    return FButtons.empty() ? FWidget.data() : FButtons[0];
+  }
 
 protected:
   TCustomRadioGroup* G() const { return static_cast<TCustomRadioGroup*>(FControl); }
@@ -542,6 +554,7 @@ protected:
         Act([g, i] { g->UserSelect(i); });
       });
       b->show();
+      Watch(b);
       FButtons.push_back(b);
     }
     Arrange();
@@ -562,13 +575,18 @@ protected:
       FButtons[i]->setGeometry((i / perCol) * width + 8, (i % perCol) * height + top, std::max(0, width), height);
   }
   void ShowChecks() {
+    bool focus = false;
     for (int i = 0; i < static_cast<int>(FButtons.size()); ++i) {
       QSignalBlocker block(FButtons[i]);
       FButtons[i]->setChecked(i == G()->ItemIndex());
+      focus = focus || FButtons[i]->hasFocus();
     }
+    // The focus goes along with the check.
+    if (focus || FWidget->hasFocus()) ApplyFocus();
   }
   bool Filter(QObject* watched, QEvent* event) override {
-    if (watched == FWidget && event->type() == QEvent::KeyPress) {
+    const bool button = std::find(FButtons.begin(), FButtons.end(), watched) != FButtons.end();
+    if ((watched == FWidget || button) && event->type() == QEvent::KeyPress) {
       auto* k = static_cast<QKeyEvent*>(event);
       int step = 0;
       if (k->key() == Qt::Key_Up || k->key() == Qt::Key_Left) step = -1;
@@ -855,6 +873,64 @@ protected:
   }
 };
 
+// ---- month calendars ------------------------------------------------------------------------
+
+class TCalendarPeer : public TQtPeer {
+public:
+  using TQtPeer::TQtPeer;
+  QWidget* FocusWidget() const override { return FView ? FView.data() : FWidget.data(); }
+  void SyncState() override { ShowDate(); }
+
+protected:
+  TMonthCalendar* C() const { return static_cast<TMonthCalendar*>(FControl); }
+  QCalendarWidget* W() const { return static_cast<QCalendarWidget*>(FWidget.data()); }
+  QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
+  QWidget* MakeWidget(QWidget* parent) override {
+    auto* c = new QCalendarWidget(parent);
+    c->setLocale(QLocale(QLocale::Spanish, QLocale::Colombia));
+    c->setGridVisible(true);
+    c->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    for (QWidget* child : c->findChildren<QWidget*>()) child->setFocusPolicy(Qt::NoFocus);
+    FView = c->findChild<QAbstractItemView*>();
+    Watch(FView);
+    // The selection follows the arrows; a click or Enter picks the day.
+    On(c, &QCalendarWidget::selectionChanged, [this] {
+      if (!FApplying) Select(W()->selectedDate(), false);
+    });
+    On(c, &QCalendarWidget::clicked, [this](QDate d) { Select(d, true); });
+    On(c, &QCalendarWidget::activated, [this](QDate d) { Select(d, true); });
+    return c;
+  }
+  void SyncAll() override { ShowDate(); }
+  void Sync(TControlProp p) override {
+    if (p == TControlProp::Other) ShowDate();
+  }
+  void Select(QDate d, bool pick) {
+    if (!d.isValid()) return;
+    TMonthCalendar* cal = C();
+    const TDateTime day = EncodeDate(d.year(), d.month(), d.day());
+    Act([cal, day, pick] { cal->UserSelectDate(day, pick); });
+  }
+  void ShowDate() {
+    int y = 0, m = 0, d = 0;
+    DecodeDate(C()->Date(), y, m, d);
+    ++FApplying;
+    QSignalBlocker block(W());
+    W()->setSelectedDate(QDate(y, m, d));
+    --FApplying;
+  }
+  bool Filter(QObject* watched, QEvent* event) override {
+    if ((watched == FView || watched == FWidget) && event->type() == QEvent::KeyPress) {
+      auto* k = static_cast<QKeyEvent*>(event);
+      // Esc and Tab belong to the form; the rest moves and picks in the calendar.
+      if (k->key() == Qt::Key_Escape || k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) return ForwardKey(k);
+      return false;
+    }
+    return TQtPeer::Filter(watched, event);
+  }
+  QPointer<QAbstractItemView> FView;
+};
+
 // ---- progress bars --------------------------------------------------------------------------
 
 class TProgressPeer : public TQtPeer {
@@ -903,6 +979,7 @@ std::unique_ptr<TQtPeer> NewControlPeer(TControl* c) {
   if (dynamic_cast<TImage*>(c)) return Make<TImagePeer>(c);
   if (dynamic_cast<TBevel*>(c)) return Make<TBevelPeer>(c);
   if (dynamic_cast<TProgressBar*>(c)) return Make<TProgressPeer>(c);
+  if (dynamic_cast<TMonthCalendar*>(c)) return Make<TCalendarPeer>(c);
   if (dynamic_cast<TWinControl*>(c)) return Make<TPlainPeer>(c);
   return Make<TGraphicPeer>(c);
 }

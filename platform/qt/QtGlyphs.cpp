@@ -7,6 +7,7 @@
 #include "components/VNavegador.h"
 #include "components/VNotas.h"
 #include "components/VPField.h"
+#include "components/VSDBQbe.h"
 #include "components/VsFecha.h"
 #include "rtl/SysUtils.h"
 #include "vcl/Buttons.h"
@@ -156,6 +157,15 @@ QIcon GlyphIcon(TGlyph g, int size) {
         p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
         break;
       }
+      case TGlyph::Query: {
+        // A funnel: the records the criteria let through.
+        p.setPen(QPen(kInk, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(QColor(210, 230, 250));
+        p.drawPolygon(QPolygonF({QPointF(1.5, 2.5), QPointF(14.5, 2.5), QPointF(9.5, 8.5), QPointF(9.5, 14),
+                                 QPointF(6.5, 12.5), QPointF(6.5, 8.5)}));
+        p.fillRect(QRectF(2.5, 3.5, 11, 1.5), kBlue);
+        break;
+      }
       case TGlyph::None: break;
     }
   });
@@ -166,6 +176,7 @@ TGlyph GlyphOf(const TSpeedButton* b) {
   if (dynamic_cast<const TVPField*>(b)) return TGlyph::Magnifier;
   if (dynamic_cast<const TVsFecha*>(b)) return TGlyph::Calendar;
   if (dynamic_cast<const TVNotas*>(b)) return TGlyph::Notes;
+  if (dynamic_cast<const TVSDBQbe*>(b)) return TGlyph::Query;
   if (auto* nav = dynamic_cast<const TVNavegador*>(b->Parent())) {
     static const TGlyph kNav[kNavigateBtnCount] = {TGlyph::First,  TGlyph::Prior,  TGlyph::Next, TGlyph::Last,
                                                    TGlyph::Insert, TGlyph::Delete, TGlyph::Edit, TGlyph::Post,

@@ -12,7 +12,7 @@ namespace vqt {
 
 enum class TGlyph {
   None, Magnifier, Calendar, Notes, First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh,
-  Printer, Preview, View, Ok, Help, Question
+  Printer, Preview, View, Ok, Help, Question, Query
 };
 
 QIcon GlyphIcon(TGlyph g, int size = 16);

@@ -1,8 +1,10 @@
 // The data grid: a table view over a model that holds only the rows on screen, read through
 // the grid control, with a scroll bar of our own over all the records.
+#include <QAbstractItemDelegate>
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
 #include <QWheelEvent>
@@ -24,7 +26,8 @@ public:
   std::vector<int> Cols;
   int Top = 0;
   int Rows = 0;
-  std::function<void(int recNo, int col, const std::string& text)> OnEdit;
+  // Answers whether the cell took the text.
+  std::function<bool(int recNo, int col, const std::string& text)> OnEdit;
 
   int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : Rows; }
   int columnCount(const QModelIndex& parent) const override {
@@ -91,8 +94,7 @@ public:
 
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
     if (role != Qt::EditRole || !Grid || !OnEdit || index.column() >= static_cast<int>(Cols.size())) return false;
-    OnEdit(Top + index.row(), Cols[index.column()], U(value.toString()));
-    return true;
+    return OnEdit(Top + index.row(), Cols[index.column()], U(value.toString()));
   }
 
   // Takes the grid's rows and columns as they are now.
@@ -141,13 +143,27 @@ protected:
       TVardelDBgrid* g = G();
       // The editor is still closing: the rows are shown again afterwards.
       ++FInView;
-      Act([g, recNo, col, &text] { g->UserEditCell(recNo, col, text); });
+      bool written = false;
+      if (!Act([g, recNo, col, &text, &written] { written = g->UserEditCell(recNo, col, text); })) return false;
       --FInView;
+      // A text the field refused is not lost: the cell opens again with it.
+      if (!written && CellOpen(recNo, col)) {
+        FRefused = true;
+        const QString typed = Q(text);
+        Later([this, recNo, col, typed] {
+          if (G()->Row() == recNo) OpenEditor(recNo - FModel->Top, col, typed, true);
+        });
+      }
+      return written;
     };
     FView->setModel(FModel);
+    // The grid opens its editor itself (typed keys, F2, double click); Qt opens none.
+    FView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FView->setFocusPolicy(Qt::NoFocus);
     FView->viewport()->setFocusPolicy(Qt::NoFocus);
     FView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows on screen are the model's: the view itself never scrolls them under the header.
+    FView->setAutoScroll(false);
     FView->setSelectionMode(QAbstractItemView::NoSelection);
     FView->setWordWrap(false);
     FView->setContextMenuPolicy(Qt::PreventContextMenu);
@@ -161,6 +177,10 @@ protected:
     FBar->setFocusPolicy(Qt::NoFocus);
     Watch(FView);
     Watch(FView->viewport());
+    // A closed editor gives the keyboard back to the grid: a second Esc reaches the record.
+    On(FView->itemDelegate(), &QAbstractItemDelegate::closeEditor, [this] {
+      if (auto* g = G(); g->Focused() && FView) FView->setFocus(Qt::OtherFocusReason);
+    });
 
     On(FView.data(), &QAbstractItemView::pressed, [this](const QModelIndex& i) {
       TVardelDBgrid* g = G();
@@ -237,9 +257,6 @@ protected:
     FView->verticalHeader()->setFixedWidth(12);
     FView->verticalHeader()->setDefaultSectionSize(g->DefaultRowHeight());
     FView->setShowGrid(o & (dgColLines | dgRowLines));
-    FView->setEditTriggers((o & dgEditing) && !g->ReadOnly()
-                               ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
-                               : QAbstractItemView::NoEditTriggers);
     FView->horizontalHeader()->setSectionResizeMode((o & dgColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
     FModel->Refresh();
     for (int i = 0; i < static_cast<int>(FModel->Cols.size()); ++i) {
@@ -260,13 +277,70 @@ protected:
       if (FView->currentIndex().row() != row || !FView->currentIndex().isValid())
         FView->setCurrentIndex(FModel->index(row, std::max(0, col)));
     }
+    FView->verticalScrollBar()->setValue(0);
     FView->viewport()->update();
     --FApplying;
   }
 
-  // Keys that move the current record move the dataset; Tab, Enter and Esc go to the control.
+  bool Editing() const { return FView && FView->indexWidget(FView->currentIndex()) != nullptr; }
+
+  // Whether the cell of record recNo and model column col takes typing now.
+  bool CellOpen(int recNo, int col) const {
+    if (!FModel || recNo < FModel->Top || recNo >= FModel->Top + FModel->Rows) return false;
+    for (int i = 0; i < static_cast<int>(FModel->Cols.size()); ++i)
+      if (FModel->Cols[i] == col) return FModel->flags(FModel->index(recNo - FModel->Top, i)) & Qt::ItemIsEditable;
+    return false;
+  }
+
+  // Opens the cell's editor: with the given text replacing the value (a typed key), or in
+  // place keeping it; the caret at the end.
+  void OpenEditor(int row, int col, const QString& text, bool replace) {
+    int column = -1;
+    for (int i = 0; i < static_cast<int>(FModel->Cols.size()); ++i)
+      if (FModel->Cols[i] == col) column = i;
+    if (column < 0 || row < 0 || row >= FModel->Rows) return;
+    const QModelIndex cell = FModel->index(row, column);
+    if (!(FModel->flags(cell) & Qt::ItemIsEditable)) return;
+    FView->setCurrentIndex(cell);
+    FView->edit(cell);
+    auto* editor = qobject_cast<QLineEdit*>(FView->indexWidget(cell));
+    if (!editor) return;
+    FView->verticalScrollBar()->setValue(0);
+    if (replace) editor->setText(text);
+    editor->deselect();
+    editor->end(false);
+  }
+
+  // Writes the open editor's text into its cell and closes it; false when the cell refused it.
+  bool CommitEditor() {
+    QWidget* editor = FView->indexWidget(FView->currentIndex());
+    if (!editor) return true;
+    FRefused = false;
+    QAbstractItemDelegate* d = FView->itemDelegate();
+    emit d->commitData(editor);
+    emit d->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return !FRefused;
+  }
+
+  // The cell of the current record in the view's current column, as a grid column.
+  int CurrentColumn() const {
+    const QModelIndex i = FView->currentIndex();
+    if (!i.isValid() || i.column() >= static_cast<int>(FModel->Cols.size())) return -1;
+    return FModel->Cols[i.column()];
+  }
+
+  // Keys that move the current record move the dataset; a typed key starts the cell's editor
+  // with it, F2 edits the cell in place; Tab, Enter and Esc go to the control.
   bool Key(QKeyEvent* k) {
     TVardelDBgrid* g = G();
+    // The editor's Enter and Esc end the cell edit; the grid does not see them again.
+    if (Editing()) {
+      if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Escape) return true;
+      if (k->key() != Qt::Key_Up && k->key() != Qt::Key_Down && k->key() != Qt::Key_PageUp && k->key() != Qt::Key_PageDown)
+        return false;
+      // Leaving the row writes the cell first; a refused text keeps the row.
+      if (!CommitEditor()) return true;
+    }
     const int count = g->DataSet() && g->DataSet()->Active() ? g->DataSet()->RecordCount() : 0;
     const int row = g->Row();
     const int page = std::max(1, g->VisibleRowCount());
@@ -290,7 +364,18 @@ protected:
       case Qt::Key_Return:
       case Qt::Key_Enter:
       case Qt::Key_Escape: return ForwardKey(k);
-      default: return false;
+      case Qt::Key_Left:
+      case Qt::Key_Right: return false;
+      case Qt::Key_F2:
+        if (CurrentColumn() >= 0) OpenEditor(row - FModel->Top, CurrentColumn(), QString(), false);
+        return true;
+      default: {
+        const std::u32string typed = TypedKeys(k);
+        if (typed.empty()) return false;
+        if (CurrentColumn() >= 0 && CellOpen(row, CurrentColumn()))
+          OpenEditor(row - FModel->Top, CurrentColumn(), typed[0] == 8 ? QString() : QString::fromStdU32String(typed), true);
+        return true;
+      }
     }
     if (count == 0) return true;
     to = std::clamp(to, 1, count);
@@ -315,7 +400,10 @@ protected:
       if (m->button() == Qt::LeftButton && i.isValid()) {
         TVardelDBgrid* g = G();
         const int recNo = FModel->Top + i.row();
-        Act([g, recNo] { g->UserDblClickRow(recNo); });
+        const int col = i.column() < static_cast<int>(FModel->Cols.size()) ? FModel->Cols[i.column()] : -1;
+        if (!Act([g, recNo] { g->UserDblClickRow(recNo); })) return true;
+        // Unless the double click took the grid away, the cell is edited in place.
+        if (g->Visible() && g->Focused() && g->Row() == recNo && col >= 0) OpenEditor(recNo - FModel->Top, col, QString(), false);
       }
       return true;
     }
@@ -339,6 +427,7 @@ protected:
   QPointer<TGridModel> FModel;
   int FInView = 0;
   bool FPending = false;
+  bool FRefused = false;  // the last cell edit was refused
 };
 
 }  // namespace

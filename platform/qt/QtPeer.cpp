@@ -274,12 +274,18 @@ void TQtPeer::ApplyHint() {
   FWidget->setToolTip(show ? Q(FControl->Hint()) : QString());
 }
 
+namespace {
+// Keys the person typed are being handled: a focus they move is a keyboard one, which the
+// style shows on the control (the focus frame of a radio button or check box).
+int GKeyboardActs = 0;
+}  // namespace
+
 void TQtPeer::ApplyFocus() {
   auto* w = dynamic_cast<TWinControl*>(FControl);
   QWidget* target = FocusWidget();
   if (!w || !target) return;
   if (w->Focused()) {
-    target->setFocus(Qt::OtherFocusReason);
+    target->setFocus(GKeyboardActs > 0 ? Qt::TabFocusReason : Qt::OtherFocusReason);
   } else if (target->hasFocus() || (target->window() && target->window()->focusWidget() == target)) {
     target->clearFocus();
   }
@@ -314,6 +320,10 @@ bool TQtPeer::Act(const std::function<void()>& action) {
 bool TQtPeer::ForwardKey(QKeyEvent* e) {
   auto* w = dynamic_cast<TWinControl*>(FControl);
   if (!w) return false;
+  ++GKeyboardActs;
+  struct TDone {
+    ~TDone() { --GKeyboardActs; }
+  } done;
   if (e->key() == Qt::Key_Backtab || (e->key() == Qt::Key_Tab && (e->modifiers() & Qt::ShiftModifier))) {
     if (TCustomForm* form = GetParentForm(w)) Act([form] { form->UserTab(true); });
     return true;
@@ -486,6 +496,40 @@ QSize NativeWindowSize(WId window) {
 #endif
   if (QWidget* w = QWidget::find(window)) return w->size();
   return {};
+}
+
+QPoint ScreenPosition(const QWidget* w) {
+  const QWidget* top = w->window();
+  if (!IsEmbeddedWindow(top)) return w->mapToGlobal(QPoint(0, 0));
+  const QPoint inside = w->mapTo(top, QPoint(0, 0));
+#ifdef PELMO_QT_XCB
+  if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+    xcb_connection_t* conn = x11->connection();
+    const xcb_window_t window = static_cast<xcb_window_t>(top->internalWinId());
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, window), nullptr);
+    if (!g) return inside;
+    const xcb_window_t root = g->root;
+    free(g);
+    xcb_translate_coordinates_reply_t* t =
+        xcb_translate_coordinates_reply(conn, xcb_translate_coordinates(conn, window, root, 0, 0), nullptr);
+    if (!t) return inside;
+    const QPoint origin(t->dst_x, t->dst_y);
+    free(t);
+    return origin + inside;
+  }
+#endif
+  return inside;
+}
+
+bool FormCloseQuery(WId window) {
+  for (TQtPeer* p : LivePeers()) {
+    auto* form = dynamic_cast<TCustomForm*>(p->Control());
+    if (!form || !p->Widget() || p->Widget()->internalWinId() != window) continue;
+    bool canClose = false;
+    Application->Dispatch([form, &canClose] { canClose = form->CloseQuery(); });
+    return canClose;
+  }
+  return true;
 }
 
 QWidget* DialogOwner() {

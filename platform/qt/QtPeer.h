@@ -152,6 +152,12 @@ void TakeKeyboardFocus(WId window);
 // The size of a native window as the window system has it (a host sizes itself to the window
 // it embeds); empty when unknown.
 QSize NativeWindowSize(WId window);
+// Where a widget's top-left corner stands on the screen, also inside a window another one
+// embeds (Qt places such a window at the origin).
+QPoint ScreenPosition(const QWidget* w);
+// Asks the form whose native window this is whether it may close (a record being typed is
+// posted first, a refusal shown); true when no form of ours has that window.
+bool FormCloseQuery(WId window);
 // A QMenu's or menu bar's entries from menu items; a pick runs the item's UserClick.
 void FillMenu(QWidget* menu, TMenuItem* items, const std::function<bool(TMenuItem*)>& alive, QObject* context);
 

@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPushButton>
 #include <QScreen>
 
@@ -62,6 +64,12 @@ public:
         escape = pb;
     }
     if (escape) box.setEscapeButton(escape);
+    // The box is as wide as its title needs: the title bar shows it whole.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+      const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box.windowTitle());
+      grid->addItem(new QSpacerItem(title + 120, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                    grid->columnCount());
+    }
     box.exec();
     QAbstractButton* pressed = box.clickedButton();
     if (!pressed) pressed = escape;
@@ -97,6 +105,13 @@ public:
     if (!s) return TWidgetSet::ScreenSize();
     const QSize size = s->availableGeometry().size();
     return {size.width(), size.height()};
+  }
+
+  TPoint ScreenOrigin(const TControl* control) const override {
+    QWidget* w = QtWidgetOf(control);
+    if (!w) return TWidgetSet::ScreenOrigin(control);
+    const QPoint p = ScreenPosition(w);
+    return {p.x(), p.y()};
   }
 };
 

@@ -4,13 +4,88 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <charconv>
 #include <cstdlib>
 #include <iterator>
+#include <langinfo.h>
 #include <locale.h>
 
 #include "Utf8Decode.h"
 
-TFormatSettings FormatSettings;
+namespace {
+
+// The locale a category takes from the environment, as setlocale(cat, "") would.
+std::string EnvironmentLocale(const char* category) {
+  for (const char* name : {"LC_ALL", category, "LANG"})
+    if (const char* v = std::getenv(name); v && *v) return v;
+  return "C";
+}
+
+bool IsCLocale(const std::string& name) {
+  return name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0;
+}
+
+// A locale's date format (strftime's %d, %m, %Y ...) in the runtime's letters.
+bool DateFormatOf(const std::string& fmt, std::string& out, char& separator) {
+  std::string r;
+  char sep = 0;
+  for (size_t i = 0; i < fmt.size(); ++i) {
+    if (fmt[i] != '%') {
+      if (!sep) sep = fmt[i];
+      r += fmt[i];
+      continue;
+    }
+    if (++i == fmt.size()) return false;
+    switch (fmt[i]) {
+      case 'd': r += "dd"; break;
+      case 'e': r += "d"; break;
+      case 'm': r += "mm"; break;
+      case 'y':  // a two-digit year loses the century of what is typed and shown
+      case 'Y': r += "yyyy"; break;
+      case 'D': r += "mm/dd/yyyy", sep = sep ? sep : '/'; break;
+      case 'F': r += "yyyy-mm-dd", sep = sep ? sep : '-'; break;
+      default: return false;
+    }
+  }
+  if (r.find("dd") == std::string::npos && r.find('d') == std::string::npos) return false;
+  if (r.find("mm") == std::string::npos || r.find("yyyy") == std::string::npos || !sep) return false;
+  out = r;
+  separator = sep;
+  return true;
+}
+
+}  // namespace
+
+TFormatSettings TFormatSettings::Create(const std::string& locale) {
+  TFormatSettings fs;
+  const std::string numeric = locale.empty() ? EnvironmentLocale("LC_NUMERIC") : locale;
+  const std::string time = locale.empty() ? EnvironmentLocale("LC_TIME") : locale;
+  if (!IsCLocale(numeric)) {
+    if (locale_t loc = newlocale(LC_NUMERIC_MASK, numeric.c_str(), static_cast<locale_t>(nullptr))) {
+      const std::string dec = nl_langinfo_l(RADIXCHAR, loc);
+      const std::string thou = nl_langinfo_l(THOUSEP, loc);
+      if (dec.size() == 1) fs.DecimalSeparator = dec[0];
+      // A separator of more than one byte (a narrow blank) is shown as a blank.
+      fs.ThousandSeparator = thou.size() == 1 ? thou[0] : thou.empty() ? fs.ThousandSeparator : ' ';
+      if (fs.ThousandSeparator == fs.DecimalSeparator) fs.ThousandSeparator = fs.DecimalSeparator == ',' ? '.' : ',';
+      freelocale(loc);
+    }
+  }
+  if (!IsCLocale(time)) {
+    if (locale_t loc = newlocale(LC_TIME_MASK, time.c_str(), static_cast<locale_t>(nullptr))) {
+      std::string fmt;
+      char sep = 0;
+      if (DateFormatOf(nl_langinfo_l(D_FMT, loc), fmt, sep)) {
+        fs.ShortDateFormat = fmt;
+        fs.DateSeparator = sep;
+      }
+      freelocale(loc);
+    }
+  }
+  return fs;
+}
+
+TFormatSettings FormatSettings = TFormatSettings::Create();
 
 void Abort() { throw EAbort(); }
 
@@ -198,9 +273,9 @@ std::string FloatToStr(double v) {
   if (std::isnan(v)) return "NAN";
   if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
   if (v == 0) return "0";
-  // 15 significant digits, rounded: d.dddddddddddddde[+-]x
+  // 15 significant digits, rounded: d.dddddddddddddde[+-]x, whatever the C library's locale
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%.14e", v);
+  *std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 14).ptr = '\0';
   const char* p = buf;
   std::string out;
   if (*p == '-') {

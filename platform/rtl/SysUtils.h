@@ -87,6 +87,7 @@ struct TFormatSettings {
   char DateSeparator = '/';
   char TimeSeparator = ':';
   char DecimalSeparator = '.';
+  char ThousandSeparator = ',';
   std::string TimeAMString = "a.m.";
   std::string TimePMString = "p.m.";
   std::array<std::string, 12> ShortMonthNames{"ene", "feb", "mar", "abr", "may", "jun",
@@ -98,8 +99,14 @@ struct TFormatSettings {
   std::array<std::string, 7> ShortDayNames{"dom", "lun", "mar", "mié", "jue", "vie", "sáb"};
   std::array<std::string, 7> LongDayNames{"domingo", "lunes", "martes", "miércoles",
                                           "jueves", "viernes", "sábado"};
+
+  // The separators and the short date format of a locale, as the classic runtime takes them
+  // from the regional settings; "" is the process's own (LC_ALL, LC_NUMERIC or LC_TIME, LANG).
+  // The C locale, or one this machine does not have, keeps the defaults above. Years always
+  // show with four digits; the names of months and days stay Spanish.
+  static TFormatSettings Create(const std::string& locale = "");
 };
-// Process-wide, shared by the host and every module.
+// Process-wide, shared by the host and every module; starts from the process's locale.
 extern TFormatSettings FormatSettings;
 
 TDateTime Now();

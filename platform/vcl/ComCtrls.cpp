@@ -1,6 +1,7 @@
 #include "ComCtrls.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "rtl/SysUtils.h"
 
@@ -35,4 +36,25 @@ void TProgressBar::SetOrientation(TProgressBarOrientation v) {
   if (v == FOrientation) return;
   FOrientation = v;
   Changed(TControlProp::Style);
+}
+
+TMonthCalendar::TMonthCalendar(TComponent* AOwner) : TWinControl(AOwner), FDate(::Date()) {
+  SetColor(clWindow);
+  SetBounds(0, 0, 240, 170);
+  SetTabStop(true);
+}
+
+void TMonthCalendar::SetDate(TDateTime v) {
+  const TDateTime day(std::floor(v.Val));
+  if (day.Val == FDate.Val) return;
+  FDate = day;
+  Changed(TControlProp::Other);
+}
+
+bool TMonthCalendar::UserSelectDate(TDateTime d, bool pick) {
+  return UserAction([this, d, pick] {
+    if (!Focused() && CanFocus()) SetFocus();
+    SetDate(d);
+    if (pick) Click();
+  });
 }

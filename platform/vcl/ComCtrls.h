@@ -1,6 +1,7 @@
 #pragma once
-// Progress bars.
+// Progress bars and the month calendar.
 #include "Controls.h"
+#include "rtl/SysUtils.h"
 
 enum TProgressBarOrientation { pbHorizontal, pbVertical };
 
@@ -33,4 +34,18 @@ private:
   int FStep = 10;
   bool FSmooth = false;
   TProgressBarOrientation FOrientation = pbHorizontal;
+};
+
+// A month calendar: Date is the day it shows selected. The user moves the selection (arrows)
+// or picks a day (a click, Enter); a pick runs OnClick.
+class TMonthCalendar : public TWinControl {
+public:
+  explicit TMonthCalendar(TComponent* AOwner);
+  TDateTime Date() const { return FDate; }
+  // Keeps the day of v.
+  void SetDate(TDateTime v);
+  bool UserSelectDate(TDateTime d, bool pick);
+
+private:
+  TDateTime FDate;
 };

@@ -1,5 +1,7 @@
 #include "WidgetSet.h"
 
+#include "Controls.h"
+
 int DefaultButtonResult(TMsgDlgButtons b) {
   if (b & mbOK) return mrOk;
   if (b & mbYes) return mrYes;
@@ -44,6 +46,15 @@ int CodePoints(std::string_view s) {
 }
 HWND GNextHandle = 0x1000;
 }  // namespace
+
+TPoint TWidgetSet::ScreenOrigin(const TControl* control) const {
+  TPoint p{0, 0};
+  for (const TControl* c = control; c; c = c->Parent()) {
+    p.X += c->Left();
+    p.Y += c->Top();
+  }
+  return p;
+}
 
 TSize TWidgetSet::TextExtent(const TFont& font, std::string_view text) {
   // Without real metrics: an average character half as wide as the character height.

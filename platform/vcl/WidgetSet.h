@@ -68,6 +68,8 @@ public:
   // Asks the paper and margins a report prints on (its PrintOptions); answers whether the
   // user accepted. A widget set without the dialog asks nothing.
   virtual bool PageSetup(TfrxReport&) { return false; }
+  // Where a control's top-left corner stands on the screen (a popup opens at it).
+  virtual TPoint ScreenOrigin(const TControl* control) const;
 };
 
 // The result of the default button of a set: OK, else Yes, else the first present.

@@ -2,6 +2,7 @@
 // handle on a fixture database (this one needs an X server: it runs under Xvfb).
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -220,7 +221,73 @@ TEST(HostModule, EmbedsTheModuleScreenOnAFixtureDatabase) {
   const QString file = ArtifactPath(QStringLiteral("host_screen.png"));
   EXPECT_TRUE(shot.save(file, "PNG")) << file.toStdString();
 
-  window.Shutdown();
+  {
+    // The record view (the one that shows first) with the calendar of the history date open
+    // at its button.
+    QToolButton* fecha = button("VsFecha1");
+    ASSERT_TRUE(fecha);
+    ASSERT_TRUE(fecha->isVisible());
+    bool shot = false;
+    QDate selected;
+    QPoint dialogAt;
+    // Away from the screen's corner, where a window taken in would seem to stand.
+    window.move(140, 90);
+    Settle(200);
+    // The button on the screen: where the host shows the module's window, plus its place there.
+    const QPoint buttonAt = window.Container()->mapToGlobal(QPoint(0, 0)) + fecha->mapTo(form, QPoint(0, 0));
+    QTimer player;
+    QObject::connect(&player, &QTimer::timeout, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (shot || !dialog || dialog->objectName() != QStringLiteral("FrmFecha") || !dialog->isVisible()) return;
+      shot = true;
+      Settle(200);
+      if (auto* cal = dialog->findChild<QCalendarWidget*>()) selected = cal->selectedDate();
+      dialogAt = dialog->geometry().topLeft();
+      EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(ArtifactPath(QStringLiteral("record_view_calendar.png")), "PNG"));
+      QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
+    });
+    player.start(30);
+    QTest::mouseClick(fecha, Qt::LeftButton);
+    Settle(100);
+    player.stop();
+    EXPECT_TRUE(shot);
+    EXPECT_EQ(selected, QDate(2024, 3, 31));
+    // At the button, under it (the dialog's own frame aside).
+    EXPECT_LE(std::abs(dialogAt.x() - buttonAt.x()), 30) << dialogAt.x() << " " << buttonAt.x();
+    EXPECT_LE(std::abs(dialogAt.y() - (buttonAt.y() + fecha->height())), 40) << dialogAt.y() << " " << buttonAt.y();
+    EXPECT_FALSE(post->isEnabled());  // Esc changed nothing
+  }
+
+  {
+    // Closing the window while a new record is typed: the post is refused, so the window stays
+    // with what was typed and the message; once the record is cancelled it closes.
+    TBoxAnswerer boxes(QString(), true);
+    QTest::mouseClick(insert, Qt::LeftButton);
+    Settle(100);
+    auto* porDist = form->findChild<QLineEdit*>(QStringLiteral("DBEPorDist"));
+    ASSERT_NE(porDist, nullptr);
+    QTest::mouseClick(porDist, Qt::LeftButton);
+    TypeKeys(porDist, QStringLiteral("42"));
+    Settle(50);
+    EXPECT_EQ(porDist->text(), QStringLiteral("42"));
+    const size_t before = boxes.Seen.size();
+    window.close();
+    Settle(200);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(module.Loaded());
+    ASSERT_GT(boxes.Seen.size(), before);
+    EXPECT_EQ(boxes.Seen.back().Icon, QMessageBox::Critical);
+    EXPECT_EQ(porDist->text(), QStringLiteral("42"));
+    EXPECT_TRUE(post->isEnabled());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    Settle(100);
+    window.close();
+    Settle(100);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(module.Loaded());
+  }
+
+  EXPECT_TRUE(window.Shutdown());
   Settle(50);
   EXPECT_EQ(QWidget::find(static_cast<WId>(handle)), nullptr);
 }

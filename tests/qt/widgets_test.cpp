@@ -2,6 +2,7 @@
 // does to a widget reaches the control through the dispatcher.
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -16,12 +17,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QToolButton>
 #include <set>
 
 #include "components/VNavegador.h"
 #include "components/VNotas.h"
 #include "components/VPField.h"
+#include "components/VSDBQbe.h"
 #include "components/VardelDBgrid.h"
 #include "components/VsFecha.h"
 #include "db/DB.h"
@@ -376,10 +379,12 @@ TEST_F(QtWidgets, ModalFormsAndMessageBoxesAnswerTheirResults) {
       if (!dialog || qobject_cast<QMessageBox*>(dialog) || dialog->objectName() != QStringLiteral("FrmFecha")) return;
       auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("EdtFecha"));
       auto* accept = dialog->findChild<QPushButton*>(QStringLiteral("BtnAceptar"));
-      if (!edit || !accept) return;
+      if (!edit || !accept || step == 2) return;  // accepted: the dialog is on its way out
       if (step == 0) {
         EXPECT_EQ(edit->text(), QString::fromStdString(DateToStr(EncodeDate(2024, 3, 31))));
       }
+      // The calendar has the focus first: the person clicks into the text.
+      QTest::mouseClick(edit, Qt::LeftButton);
       QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
       QTest::keyClick(edit, Qt::Key_Backspace);
       TypeKeys(edit, step == 0 ? QStringLiteral("no es fecha") : QString::fromStdString(DateToStr(EncodeDate(2024, 8, 15))));
@@ -412,6 +417,159 @@ TEST_F(QtWidgets, ModalFormsAndMessageBoxesAnswerTheirResults) {
 }
 
 // A small screen of every kind of control, written as a picture for a person to look at.
+// The date button opens a calendar at the button, inside the screen, on the field's day:
+// the arrows and Enter or a click pick a day, keeping the time of day; Esc changes nothing.
+TEST_F(QtWidgets, DateButtonOpensACalendarAtTheButton) {
+  auto* qry = new TMemDataSet(Form.get());
+  auto* fec = new TDateTimeField(Form.get());
+  fec->SetFieldName("FEC_HIST");
+  fec->SetDataSet(qry);
+  qry->SetRows({{Variant(EncodeDateTime(2024, 5, 31, 18, 30, 0, 0))}});
+  auto* dts = new TDataSource(Form.get());
+  dts->SetDataSet(qry);
+  auto* boton = Put<TVsFecha>(Form.get(), "VsFecha1", 380, 250, 23, 23);
+  boton->SetDataSource(dts);
+  boton->SetDatField("FEC_HIST");
+  qry->Open();
+  Form->Show();
+  Settle();
+
+  QDate shown, clicked;
+  QRect dialogAt;
+  std::function<void(QWidget* dialog, QCalendarWidget* cal)> play;
+  QTimer player;
+  QObject::connect(&player, &QTimer::timeout, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!play || !dialog || dialog->objectName() != QStringLiteral("FrmFecha") || !dialog->isVisible()) return;
+    auto* cal = dialog->findChild<QCalendarWidget*>();
+    ASSERT_NE(cal, nullptr);
+    shown = cal->selectedDate();
+    dialogAt = dialog->frameGeometry();
+    auto once = std::move(play);
+    play = nullptr;
+    once(dialog, cal);
+  });
+  player.start(20);
+  auto keys = [](QWidget* dialog, QCalendarWidget* cal, std::initializer_list<Qt::Key> list) {
+    for (Qt::Key k : list) {
+      QWidget* to = dialog->focusWidget() ? dialog->focusWidget() : cal;
+      QTest::keyClick(to, k);
+    }
+  };
+
+  // Left arrow, Enter: the day before, at the same time.
+  play = [&](QWidget* dialog, QCalendarWidget* cal) { keys(dialog, cal, {Qt::Key_Left, Qt::Key_Return}); };
+  QTest::mouseClick(QtWidgetOf(boton), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(play, nullptr);
+  EXPECT_EQ(shown, QDate(2024, 5, 31));
+  const QPoint button = QtWidgetOf(boton)->mapToGlobal(QPoint(0, 0));
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(dialogAt)) << dialogAt.x() << "," << dialogAt.y();
+  EXPECT_LE(std::abs(dialogAt.left() - button.x()), 30);
+  EXPECT_TRUE(std::abs(dialogAt.top() - (button.y() + 23)) <= 30 || std::abs(dialogAt.bottom() - button.y()) <= 30);
+  EXPECT_EQ(fec->AsDateTime(), EncodeDateTime(2024, 5, 30, 18, 30, 0, 0));
+  EXPECT_EQ(qry->State(), TDataSetState::dsEdit);
+
+  // Esc: the calendar closes and the field keeps its value.
+  play = [&](QWidget* dialog, QCalendarWidget* cal) { keys(dialog, cal, {Qt::Key_Right, Qt::Key_Escape}); };
+  QTest::mouseClick(QtWidgetOf(boton), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(play, nullptr);
+  EXPECT_EQ(shown, QDate(2024, 5, 30));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(fec->AsDateTime(), EncodeDateTime(2024, 5, 30, 18, 30, 0, 0));
+
+  // A click on a day picks it.
+  play = [&](QWidget*, QCalendarWidget* cal) {
+    auto* view = cal->findChild<QTableView*>();
+    ASSERT_NE(view, nullptr);
+    QObject::connect(cal, &QCalendarWidget::clicked, [&](QDate d) { clicked = d; });
+    const QModelIndex cell = view->model()->index(3, 3);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+  };
+  QTest::mouseClick(QtWidgetOf(boton), Qt::LeftButton);
+  Settle();
+  player.stop();
+  ASSERT_TRUE(clicked.isValid());
+  EXPECT_EQ(fec->AsDateTime(), EncodeDateTime(clicked.year(), clicked.month(), clicked.day(), 18, 30, 0, 0));
+  qry->Cancel();
+}
+
+// Texts a clerk reads whole: a company's name in the drop-down of a narrow list, the title of
+// a confirmation.
+TEST_F(QtWidgets, ListsAndMessageBoxesShowTheirTextsWhole) {
+  auto* cmb = Put<TComboBox>(Form.get(), "cmbEmpresa", 10, 10, 120, 21);
+  const QString largo = QString::fromUtf8("Compañía Colombiana de Servicios Integrales S.A.S.");
+  cmb->Items().Add(largo.toStdString());
+  cmb->Items().Add("Uno");
+  Form->Show();
+  Settle();
+  auto* combo = qobject_cast<QComboBox*>(QtWidgetOf(cmb));
+  ASSERT_NE(combo, nullptr);
+  EXPECT_GE(combo->view()->minimumWidth(), combo->fontMetrics().horizontalAdvance(largo));
+
+  const QString titulo = QString::fromUtf8("Maestro Historico De Distribución Contable - Confirmación");
+  int width = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+      width = box->width();
+      box->button(QMessageBox::No)->click();
+    }
+  });
+  watch.start(20);
+  EXPECT_EQ(Application->MessageBox("¿Borrar?", titulo.toStdString(), TMsgDlgType::mtConfirmation, mbYes | mbNo), mrNo);
+  watch.stop();
+  // Room beside the title for the title bar's own buttons.
+  EXPECT_GE(width, QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(titulo) + 100);
+}
+
+// Tab goes through the controls in the order they were built; the focused radio button or
+// check box shows the focus as the style draws it, which needs a keyboard focus change.
+TEST_F(QtWidgets, TabFollowsTheBuildOrderAndTheFocusShows) {
+  auto* uno = Put<TEdit>(Form.get(), "EdtUno", 10, 10, 100, 21);
+  auto* tipo = Put<TRadioGroup>(Form.get(), "RgTipo", 10, 40, 200, 60);
+  tipo->Items().SetCommaText("Empleado,Tercero");
+  tipo->SetItemIndex(0);
+  auto* fija = Put<TCheckBox>(Form.get(), "ChkFija", 10, 110, 150, 17);
+  fija->SetCaption("Distribución fija");
+  auto* dos = Put<TEdit>(Form.get(), "EdtDos", 10, 140, 100, 21);
+  for (TWinControl* c : std::vector<TWinControl*>{uno, tipo, fija, dos}) c->SetTabStop(true);
+  Form->Show();
+  uno->SetFocus();
+  Settle();
+  QWidget* window = QtWidgetOf(Form.get())->window();
+  auto press = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QWidget* to = window->focusWidget() ? window->focusWidget() : window;
+    QTest::keyClick(to, k, m);
+    Settle(10);
+  };
+  auto radios = QtWidgetOf(tipo)->findChildren<QRadioButton*>();
+  ASSERT_EQ(radios.size(), 2);
+
+  press(Qt::Key_Tab);
+  EXPECT_TRUE(tipo->Focused());
+  EXPECT_EQ(window->focusWidget(), radios[0]);
+  EXPECT_TRUE(window->testAttribute(Qt::WA_KeyboardFocusChange));
+  press(Qt::Key_Down);
+  EXPECT_EQ(tipo->ItemIndex(), 1);
+  EXPECT_EQ(window->focusWidget(), radios[1]);
+  press(Qt::Key_Tab);
+  EXPECT_TRUE(fija->Focused());
+  EXPECT_EQ(window->focusWidget(), QtWidgetOf(fija));
+  press(Qt::Key_Space);
+  EXPECT_TRUE(fija->Checked());
+  press(Qt::Key_Tab);
+  EXPECT_TRUE(dos->Focused());
+  press(Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_TRUE(fija->Focused());
+  {
+    QImage shot = QtWidgetOf(Form.get())->grab().toImage();
+    EXPECT_TRUE(shot.save(ArtifactPath(QStringLiteral("focus_check_box.png")), "PNG"));
+  }
+}
+
 TEST_F(QtWidgets, ScreenshotOfASmallForm) {
   Form->SetCaption("Controles");
   Form->SetBounds(0, 0, 560, 330);
@@ -433,8 +591,9 @@ TEST_F(QtWidgets, ScreenshotOfASmallForm) {
   top->SetAlign(alTop);
   auto* nav = Put<TVNavegador>(top, "VNvgdrFrm", 4, 4, 250, 26);
   nav->SetDataSource(dts);
-  Put<TVsFecha>(top, "VsFecha1", 262, 4, 26, 26);
-  Put<TVNotas>(top, "NotasVardel", 292, 4, 26, 26);
+  auto* fecha = Put<TVsFecha>(top, "VsFecha1", 262, 4, 26, 26);
+  auto* notas = Put<TVNotas>(top, "NotasVardel", 292, 4, 26, 26);
+  auto* qbe = Put<TVSDBQbe>(top, "DBQbe1", 322, 4, 26, 26);
   auto* grid = Put<TVardelDBgrid>(Form.get(), "DBGFrm", 8, 42, 300, 120);
   grid->SetDataSource(dts);
   grid->SetDefaultDrawing(false);
@@ -486,6 +645,12 @@ TEST_F(QtWidgets, ScreenshotOfASmallForm) {
   ASSERT_TRUE(prior && next);
   EXPECT_FALSE(prior->isEnabled());
   EXPECT_FALSE(next->icon().isNull());
+  // Every button of the menu panel has a picture, the query by example's too.
+  for (TControl* b : std::vector<TControl*>{nav->Button(nbFirst), qbe, fecha, notas}) {
+    auto* tb = qobject_cast<QToolButton*>(QtWidgetOf(b));
+    ASSERT_NE(tb, nullptr);
+    EXPECT_FALSE(tb->icon().isNull()) << b->Name();
+  }
   EXPECT_EQ(next->toolTip(), QStringLiteral("Siguiente"));
   QTest::mouseClick(next, Qt::LeftButton);
   EXPECT_EQ(qry->RecNo(), 2);

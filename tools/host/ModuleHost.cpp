@@ -69,7 +69,12 @@ void THostWindow::Embed(uint32_t handle) {
   if (!size.isEmpty()) resize(size);
 }
 
-void THostWindow::Shutdown() {
+bool THostWindow::ModuleMayClose() {
+  return !FModule.Loaded() || !FHandle || vqt::FormCloseQuery(static_cast<WId>(FHandle));
+}
+
+bool THostWindow::Shutdown() {
+  const bool agreed = ModuleMayClose();
   // The window goes back to the desktop hidden before the module frees it.
   if (FForeign) FForeign->hide();
   if (FContainer) {
@@ -78,6 +83,7 @@ void THostWindow::Shutdown() {
   }
   FModule.Unload();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return agreed;
 }
 
 bool THostWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -88,6 +94,12 @@ bool THostWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void THostWindow::closeEvent(QCloseEvent* e) {
+  // The record being typed is posted first; when that is refused the window stays, with the
+  // values and the message.
+  if (!ModuleMayClose()) {
+    e->ignore();
+    return;
+  }
   Shutdown();
   e->accept();
 }

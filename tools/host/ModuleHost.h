@@ -52,7 +52,10 @@ public:
   void Embed(uint32_t handle);
   QWidget* Container() const { return FContainer; }
   // Gives the embedded window back and unloads the module; also when the window closes.
-  void Shutdown();
+  // False when the module's form refused to close (what it held is gone with the unload).
+  bool Shutdown();
+  // Whether the module's form lets the window close now: a refused post keeps it open.
+  bool ModuleMayClose();
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected:

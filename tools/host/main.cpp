@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -106,6 +107,9 @@ int main(int argc, char** argv) {
   }
   GQtHandler = qInstallMessageHandler(FilterQtMessages);
   QApplication app(argc, argv);
+  // Qt took the C library's locale from the environment; the runtime's own settings carry the
+  // clerk's separators, and C conversions keep the point.
+  setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("pelmo_host"));
   InstallQtWidgetSetIfApplication();
   // The application server runs in this process: its class is registered here, as an
@@ -202,7 +206,10 @@ int main(int argc, char** argv) {
     }
     const int rc = app.exec();
     if (code == 0) code = rc;
-    window.Shutdown();
+    if (!window.Shutdown()) {
+      std::cerr << "pelmo_host: the module could not save what was being typed\n";
+      if (code == 0) code = 1;
+    }
   }
   RemoveQtWidgetSet();
   return code;
