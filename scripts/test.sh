@@ -7,4 +7,5 @@ build=build/debug
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DPELMO_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
-ctest --output-on-failure -j"$(nproc)"
+# A test that hangs (a dialog nobody answers) fails instead of holding the run.
+ctest --output-on-failure --timeout 600 -j"$(nproc)"
