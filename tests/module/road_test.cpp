@@ -283,6 +283,27 @@ TEST_F(Road, AThirdPartysRecordIsInsertedThroughTheScreen) {
   EXPECT_EQ(rows[0][6].AsString(), "A");
 }
 
+TEST_F(Road, ACancelledInsertOfAThirdPartyGivesTheRecordInViewItsOwnLayoutBack) {
+  ASSERT_EQ(Campo("TIP_TERC")->AsString(), "E");
+  ASSERT_TRUE(Nav()->UserClickButton(nbInsert));
+  ASSERT_TRUE(FrmNmPelmo->DBRGTipTerc->UserSelect(1));
+  Elige("COD_CONT", 20);  // a code without slots
+  ASSERT_TRUE(FrmNmPelmo->VPFNmNccon->UserClick());
+  EXPECT_FALSE(FrmNmPelmo->Label1->Visible());
+  ASSERT_TRUE(Nav()->UserClickButton(nbCancel));
+  // The employee's record of code 10 again, laid out as an employee's with its slots.
+  ASSERT_EQ(Campo("RMT_DIST")->AsInteger(), 1);
+  EXPECT_EQ(FrmNmPelmo->DBRGTipTerc->ItemIndex(), 0);
+  EXPECT_TRUE(FrmNmPelmo->DBENroCont->Visible());
+  EXPECT_TRUE(FrmNmPelmo->VPFldCOD_EMPL->Visible());
+  EXPECT_FALSE(FrmNmPelmo->VPFldCOD_TERC->Visible());
+  EXPECT_TRUE(FrmNmPelmo->DBEdtDtfCodInte->Visible());
+  EXPECT_EQ(FrmNmPelmo->DBECodEmpl->Left(), 138);
+  EXPECT_TRUE(FrmNmPelmo->Label3->Visible());
+  EXPECT_EQ(FrmNmPelmo->DBE3->Text(), "Gerencia general");
+  EXPECT_EQ(FrmNmPelmo->DBEdtDtfNmbEmple->Text(), "Ana María");
+}
+
 TEST_F(Road, AStoredRecordIsEditedWithItsKeysLockedAndOneIsDeleted) {
   // The first record of company 1: employee 1001, code 10.
   ASSERT_TRUE(Nav()->UserClickButton(nbFirst) || Registros()->RecNo() == 1);
