@@ -269,6 +269,12 @@ private:
 TEST(HostModule, AClerkInsertsARecordOnTheRealWindows) {
   if (!ModuleBuilt()) GTEST_SKIP() << "the module is not built: " << kModule;
   TFixtureDb db;
+  {
+    // Half of the second contract is already distributed on code 10.
+    auto raw = db.OpenRaw();
+    InsertRow(*raw, "NM_NCDIS", {"COD_EMPR", "RMT_DIST", "COD_CONT", "COD_EMPL", "NRO_CONT", "TIP_TERC", "POR_DIST"},
+              {1, 7, 10, 1001.0, "C-02", "E", 50.0});
+  }
   RegisterPelmoServer();
   TModuleLibrary module(kModule);
   THostLogin login{"sqlite", "", db.Path, kFixtureUser, kFixturePassword, "1", "", "20.0.1.2;01/06/2024"};
@@ -306,6 +312,7 @@ TEST(HostModule, AClerkInsertsARecordOnTheRealWindows) {
     QLineEdit* e = edit(name);
     ASSERT_NE(e, nullptr);
     QTest::mouseClick(e, Qt::LeftButton);
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);  // over what it holds
     Settle(30);
     TypeKeys(e, QString::fromStdString(text));
     Settle(30);
@@ -320,21 +327,44 @@ TEST(HostModule, AClerkInsertsARecordOnTheRealWindows) {
   EXPECT_EQ(texto("DBECodEmpl"), "1001");
   EXPECT_EQ(texto("DBENroCont"), "C-02");
   EXPECT_EQ(texto("DBEdtDtfNmbEmple"), "Ana María");
-  type("DBEPorDist", "40");
+  type("DBEPorDist", "60");
   type("DBEdit11", DateToStr(EncodeDateTime(2025, 1, 15, 0, 0, 0, 0)));
   ASSERT_TRUE(pick("VPF1", 0, "1"));
   EXPECT_EQ(texto("DBE1"), "Nómina quincenal");
+  EXPECT_TRUE(boxes.Seen.empty()) << boxes.Seen[0].Text.toStdString();
+  // A cost centre that does not exist: said when its edit is left, and the text stays.
+  type("DBEdit3", "999");
+  QTest::mouseClick(edit("DBEdit2"), Qt::LeftButton);
+  Settle(100);
+  ASSERT_EQ(boxes.Seen.size(), 1u) << boxes.Seen.back().Text.toStdString();
+  EXPECT_EQ(boxes.Seen[0].Icon, QMessageBox::Critical);
+  EXPECT_EQ(boxes.Seen[0].Text.toStdString(), "El Centro de Costo [999] ... No Existe.");
+  EXPECT_EQ(texto("DBEdit3"), "999");
   type("DBEdit3", "101");
   type("DBEdit2", "6");  // leaving the cost centre's edit names its value
   EXPECT_EQ(texto("DBE3"), "Gerencia general");
-  EXPECT_TRUE(boxes.Seen.empty()) << boxes.Seen[0].Text.toStdString();
+  ASSERT_EQ(boxes.Seen.size(), 1u) << boxes.Seen.back().Text.toStdString();
+  EXPECT_EQ(texto("DBEdit3"), "101");
 
-  // Posted: the warning under 100 % and the record on the server.
+  // 50 and 60 pass the bound: refused, with everything typed still on the screen.
   QTest::mouseClick(widget("Post"), Qt::LeftButton);
   Settle(200);
-  ASSERT_EQ(boxes.Seen.size(), 1u);
-  EXPECT_EQ(boxes.Seen[0].Icon, QMessageBox::Warning);
-  EXPECT_EQ(boxes.Seen[0].Text.toStdString(), "Cuidado. El Porcentaje de Proporción es Menor al 100% para este Tercero");
+  ASSERT_EQ(boxes.Seen.size(), 2u);
+  EXPECT_EQ(boxes.Seen[1].Icon, QMessageBox::Critical);
+  EXPECT_EQ(boxes.Seen[1].Text.toStdString(), "El Porcentaje de Proporción Sobrepasa el 100% para este Tercero");
+  EXPECT_TRUE(widget("Post")->isEnabled());
+  EXPECT_EQ(texto("DBEPorDist"), "60");
+  EXPECT_EQ(texto("DBENroCont"), "C-02");
+  EXPECT_EQ(texto("DBEdit1"), "1");
+  EXPECT_EQ(texto("DBEdit3"), "101");
+
+  // 40: the warning under 100 % and the record on the server.
+  type("DBEPorDist", "40");
+  QTest::mouseClick(widget("Post"), Qt::LeftButton);
+  Settle(200);
+  ASSERT_EQ(boxes.Seen.size(), 3u);
+  EXPECT_EQ(boxes.Seen[2].Icon, QMessageBox::Warning);
+  EXPECT_EQ(boxes.Seen[2].Text.toStdString(), "Cuidado. El Porcentaje de Proporción es Menor al 100% para este Tercero");
   EXPECT_FALSE(widget("Post")->isEnabled());
   EXPECT_FALSE(widget("VPFNmNccon")->isEnabled());
   EXPECT_EQ(texto("DBE2"), "Contabilidad");
