@@ -83,6 +83,8 @@ TEST(DataSetEvents, EachOperationRunsItsEventsInOrder) {
   const std::vector<std::string> moved = {"BeforeScroll", "Calc:browse", "Data", "AfterScroll"};
   const std::vector<std::string> posted = {"UpdateData", "BeforePost", "State:browse", "Calc:browse", "Data", "AfterPost"};
   const std::vector<std::string> cancelled = {"BeforeCancel", "State:browse", "Calc:browse", "Data", "AfterCancel"};
+  const std::vector<std::string> cancelledInsert = {"BeforeCancel", "BeforeScroll", "State:browse", "Calc:browse",
+                                                    "Data",         "AfterCancel",  "AfterScroll"};
   auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -104,14 +106,14 @@ TEST(DataSetEvents, EachOperationRunsItsEventsInOrder) {
        [](TDataSet& ds) { ds.Open(); ds.Edit(); ds.FieldByName("NAME")->SetAsString("x"); },
        [](TDataSet& ds) { ds.Next(); }, join(posted, moved)},
       {"next cancels an untouched insert", three, [](TDataSet& ds) { ds.Open(); ds.Insert(); },
-       [](TDataSet& ds) { ds.Next(); }, join(join({"UpdateData"}, cancelled), moved)},
+       [](TDataSet& ds) { ds.Next(); }, join(join({"UpdateData"}, cancelledInsert), moved)},
       {"next cancels an insert only its new-record handler wrote", three,
        [](TDataSet& ds) {
          ds.Open();
          ds.OnNewRecord = [](TDataSet* d) { d->FieldByName("NAME")->SetAsString("nuevo"); };
          ds.Insert();
        },
-       [](TDataSet& ds) { ds.Next(); }, join(join({"UpdateData"}, cancelled), moved)},
+       [](TDataSet& ds) { ds.Next(); }, join(join({"UpdateData"}, cancelledInsert), moved)},
       {"insert", three, open, [](TDataSet& ds) { ds.Insert(); },
        {"BeforeInsert", "BeforeScroll", "State:insert", "OnNewRecord", "Data", "AfterInsert", "AfterScroll"}},
       {"append", three, open, [](TDataSet& ds) { ds.Append(); },
@@ -142,7 +144,9 @@ TEST(DataSetEvents, EachOperationRunsItsEventsInOrder) {
        [](TDataSet& ds) { ds.Open(); ds.Insert(); ds.FieldByName("ID")->SetAsInteger(9); },
        [](TDataSet& ds) { ds.Post(); }, posted},
       {"cancel edit", three, [](TDataSet& ds) { ds.Open(); ds.Edit(); }, [](TDataSet& ds) { ds.Cancel(); }, cancelled},
-      {"cancel insert", three, [](TDataSet& ds) { ds.Open(); ds.Insert(); }, [](TDataSet& ds) { ds.Cancel(); }, cancelled},
+      // The record before the insert comes back into view: scroll events around the cancel.
+      {"cancel insert", three, [](TDataSet& ds) { ds.Open(); ds.Insert(); }, [](TDataSet& ds) { ds.Cancel(); },
+       cancelledInsert},
       {"refresh", three, open, [](TDataSet& ds) { ds.Refresh(); }, {"BeforeRefresh", "Calc:browse", "Data", "AfterRefresh"}},
       {"refresh posts a changed edit first", three,
        [](TDataSet& ds) { ds.Open(); ds.Edit(); ds.FieldByName("NAME")->SetAsString("x"); },

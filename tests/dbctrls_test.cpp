@@ -155,6 +155,23 @@ TEST_F(DbControls, TypedTextReachesTheFieldWhenTheEditIsLeftOrTheDatasetPosts) {
   EXPECT_EQ(Field("NRO_CONT"), "X9");
 }
 
+TEST_F(DbControls, ACalculatedNameFollowsTheCodeAsItIsWrittenInEditOrInsert) {
+  // Left after typing: the code is written and its name shows at once, before any post.
+  EXPECT_TRUE(DBECodCont->UserType("55"));
+  EXPECT_TRUE(DBENroCont->UserFocus());
+  EXPECT_EQ(DBEName->Text(), "Cuenta 55");
+  // A handler's assignment on a new record, as a lookup writes it.
+  Qry->Cancel();
+  Qry->Insert();
+  Qry->FieldByName("COD_CONT")->SetAsInteger(40);
+  EXPECT_EQ(DBEName->Text(), "Cuenta 40");
+  // Another field's change leaves the code's own edit alone while it is being typed in.
+  EXPECT_TRUE(DBECodCont->UserType("6"));
+  Qry->FieldByName("NRO_CONT")->SetAsString("Z1");
+  EXPECT_EQ(DBECodCont->Text(), "6");
+  Qry->Cancel();
+}
+
 TEST_F(DbControls, TextTheFieldRefusesRaisesItsErrorAndStaysInTheEdit) {
   const std::string refused = "'12a' no es un valor entero válido para el campo 'Contabilización'";
   EXPECT_TRUE(DBECodCont->UserType("12a"));

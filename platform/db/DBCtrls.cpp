@@ -67,7 +67,8 @@ void TFieldDataLink::LayoutChanged() {
 }
 
 void TFieldDataLink::RecordChanged(TField* field) {
-  if (field && field != FField) return;
+  // A calculated or looked-up value is computed afresh on every change of the record.
+  if (field && field != FField && (!FField || FField->FieldKind() == TFieldKind::fkData)) return;
   ShowField();
 }
 

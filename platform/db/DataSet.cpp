@@ -1338,7 +1338,10 @@ void TDataSet::Cancel() {
   if (!IsEditing(FState)) return;
   DataEvent(TDataEvent::deCheckBrowseMode);
   Fire(BeforeCancel);
-  if (FState == TDataSetState::dsInsert) {
+  // Dropping a new record brings another into view: the scroll events run around it.
+  const bool scrolls = FState == TDataSetState::dsInsert;
+  if (scrolls) {
+    Fire(BeforeScroll);
     FInsertRow = -1;
     FCurRow = FRowBeforeInsert;
   }
@@ -1349,6 +1352,7 @@ void TDataSet::Cancel() {
   FBof = FEof = RowCount() == 0;
   ShowCurrent(TDataEvent::deDataSetChange);
   Fire(AfterCancel);
+  if (scrolls) Fire(AfterScroll);
 }
 
 void TDataSet::Delete() {

@@ -350,6 +350,15 @@ TEST_F(RptNmPelmoTest, ThePagesListTheRecordsByPersonTypeUnderTheCompanyHeader) 
   fija.insert(fija.end(), 7, "S");
   EXPECT_EQ(Textos("MasterData1", "MemCodEmpl"), ident);
   EXPECT_EQ(Textos("MasterData1", "MemDisFija"), fija);
+  // The names of each record and one dimension: the last slot of code 10, the cost centre,
+  // named only where the record holds a value.
+  std::vector<std::string> nombres(8, "Ana María Pérez Gómez"), valores(2, "Gerencia general");
+  nombres.insert(nombres.end(), 7, "Proveedora Andina ");
+  valores.insert(valores.end(), 13, "");
+  EXPECT_EQ(Textos("MasterData1", "MemNombreEmpl"), nombres);
+  EXPECT_EQ(Textos("MasterData1", "MemNmbContabiliz"), std::vector<std::string>(15, "Sueldos"));
+  EXPECT_EQ(Textos("MasterData1", "MemNomCamp"), std::vector<std::string>(15, "Centro de Costo"));
+  EXPECT_EQ(Textos("MasterData1", "MemValCamp"), valores);
   EXPECT_EQ(Textos("MasterData1", "MemCodCont"), std::vector<std::string>(15, "10"));
   EXPECT_EQ(Textos("MasterData1", "MemIdentificacion"), std::vector<std::string>(15, "Identificación:"));
   EXPECT_EQ(Textos("ReportSummary1", "MemCuenta"), std::vector<std::string>{"15"});
@@ -458,6 +467,72 @@ TEST_F(RptNmPelmoTest, TheRecordsDimensionComesFromTheReportsTableOfKinds) {
     EXPECT_EQ(Rpt->ScriptVariables["gStTipTerc"].AsString(), std::string(tipo) == "E" ? "Empleado" : "Tercero") << tipo;
     q->Cancel();
   }
+}
+
+// Each record prints the dimension its code's layout leaves current: none for a code without
+// slots, the previous code's for a record without a code.
+TEST_F(RptNmPelmoTest, ACodeWithoutSlotsPrintsNoDimensionAndNoCodeKeepsThePreviousOne) {
+  {
+    auto raw = Db.OpenRaw();
+    raw->Execute("UPDATE NM_PELMO SET COD_CONT = NULL WHERE COD_EMPR = 1 AND RMT_DIST = 4");
+    raw->Execute("UPDATE NM_PELMO SET COD_CONT = 20 WHERE COD_EMPR = 1 AND RMT_DIST = 6");
+    raw->Execute("UPDATE NM_PELMO SET VAL_CAM3 = '101' WHERE COD_EMPR = 1 AND RMT_DIST IN (4, 6)");
+  }
+  Cargar();
+  Ordenar("RMT_DIST");
+  ASSERT_TRUE(Rpt->PrepareReport());
+  const std::vector<std::string> campos = Textos("MasterData1", "MemNomCamp");
+  const std::vector<std::string> valores = Textos("MasterData1", "MemValCamp");
+  const std::vector<std::string> codigos = Textos("MasterData1", "MemCodCont");
+  const std::vector<std::string> nombres = Textos("MasterData1", "MemNmbContabiliz");
+  ASSERT_EQ(campos.size(), 15u);
+  ASSERT_EQ(valores.size(), 15u);
+  // Records 1 to 3 have code 10; record 4 none; 5 code 10 again; 6 code 20; 7 code 10.
+  EXPECT_EQ(campos[2], "Centro de Costo");
+  EXPECT_EQ(codigos[3], "");
+  EXPECT_EQ(nombres[3], "");
+  EXPECT_EQ(campos[3], "Centro de Costo");
+  EXPECT_EQ(valores[3], "");  // no slot is laid out for it, so its value gets no name
+  EXPECT_EQ(campos[4], "Centro de Costo");
+  EXPECT_EQ(codigos[5], "20");
+  EXPECT_EQ(nombres[5], "Aportes");
+  EXPECT_EQ(campos[5], "");
+  EXPECT_EQ(valores[5], "");
+  EXPECT_EQ(campos[6], "Centro de Costo");
+  EXPECT_EQ(valores[0], "Gerencia general");
+  EXPECT_EQ(Textos("ReportSummary1", "MemCuenta"), std::vector<std::string>{"15"});
+}
+
+TEST_F(RptNmPelmoTest, ASlotValueWithoutItsNameStopsTheReportWithTheKindsMessage) {
+  {
+    auto raw = Db.OpenRaw();
+    raw->Execute("UPDATE NM_PELMO SET VAL_CAM3 = '999' WHERE COD_EMPR = 1 AND RMT_DIST = 5");
+  }
+  Cargar();
+  Ordenar("TIP_TERC, RMT_DIST");
+  auto* q = DtmNmPelmo->QryNmPelmo;
+  q->SetRecNo(2);
+  EXPECT_FALSE(Application->Dispatch([this] { Rpt->ShowReport(); }));
+  ASSERT_FALSE(Application->Headless()->Messages.empty());
+  EXPECT_EQ(Application->Headless()->Messages.back().Text, "El Centro de Costo [999] ... No Existe.");
+  EXPECT_TRUE(Application->Headless()->Previews.empty());
+  EXPECT_TRUE(Rpt->PreparedPages().Empty());
+  EXPECT_EQ(q->RecordCount(), 15);
+  EXPECT_EQ(q->State(), TDataSetState::dsBrowse);
+
+  // The value mended on the server and the records read again: the report shows.
+  {
+    auto raw = Db.OpenRaw();
+    raw->Execute("UPDATE NM_PELMO SET VAL_CAM3 = '101' WHERE COD_EMPR = 1 AND RMT_DIST = 5");
+  }
+  Application->Headless()->Messages.clear();
+  q->Close();
+  q->Open();
+  EXPECT_TRUE(Application->Dispatch([this] { Rpt->ShowReport(); }));
+  ASSERT_EQ(Application->Headless()->Previews.size(), 1u);
+  std::vector<std::string> valores(15, "");
+  valores[0] = valores[1] = valores[4] = "Gerencia general";
+  EXPECT_EQ(Textos("MasterData1", "MemValCamp"), valores);
 }
 
 TEST_F(RptNmPelmoTest, AnErrorOfTheRecordsWhileWalkingShowsItsMessageAndNoPreview) {

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QProcess>
 #include <QScreen>
+#include <QTableView>
 #include <QWindow>
 
 #include "ModuleHost.h"
@@ -290,6 +291,171 @@ TEST(HostModule, EmbedsTheModuleScreenOnAFixtureDatabase) {
   EXPECT_TRUE(window.Shutdown());
   Settle(50);
   EXPECT_EQ(QWidget::find(static_cast<WId>(handle)), nullptr);
+}
+
+// Plays the person in the modal windows a lookup button opens: the criteria dialog is
+// accepted empty, and in the lookup dialog the row whose column holds the text is picked by a
+// double click. Message boxes are left to a TBoxAnswerer.
+class TLookupPerson {
+public:
+  TLookupPerson(int column, QString text) : FColumn(column), FText(std::move(text)) {
+    FTimer.setInterval(40);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
+    FTimer.start();
+  }
+  bool Picked = false;
+  int Rows = -1;
+
+private:
+  int FColumn;
+  QString FText;
+  QTimer FTimer;
+  void Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || qobject_cast<QMessageBox*>(modal) || Picked) return;
+    if (auto* ok = modal->findChild<QWidget*>(QStringLiteral("BtnAceptar")); ok && !modal->findChild<QTableView*>()) {
+      QTest::mouseClick(ok, Qt::LeftButton);
+      return;
+    }
+    auto* view = modal->findChild<QTableView*>();
+    if (!view) return;
+    QAbstractItemModel* m = view->model();
+    Rows = m->rowCount();
+    for (int r = 0; r < m->rowCount(); ++r) {
+      if (m->data(m->index(r, FColumn)).toString() != FText) continue;
+      Picked = true;
+      view->scrollTo(m->index(r, FColumn));
+      QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(m->index(r, FColumn)).center());
+      return;
+    }
+    Picked = true;  // not listed: the dialog is cancelled and the test fails on what is missing
+    QTest::keyClick(view, Qt::Key_Escape);
+  }
+};
+
+TEST(HostModule, AClerkInsertsARecordOnTheRealWindows) {
+  if (!ModuleBuilt()) GTEST_SKIP() << "the module is not built: " << kModule;
+  TFixtureDb db;
+  {
+    // Half of the second contract is already distributed on code 10.
+    auto raw = db.OpenRaw();
+    InsertRow(*raw, "NM_NCDIS", {"COD_EMPR", "RMT_DIST", "COD_CONT", "COD_EMPL", "NRO_CONT", "TIP_TERC", "POR_DIST"},
+              {1, 7, 10, 1001.0, "C-02", "E", 50.0});
+  }
+  RegisterPelmoServer();
+  TModuleLibrary module(kModule);
+  THostLogin login{"sqlite", "", db.Path, kFixtureUser, kFixturePassword, "1", "", "20.0.1.2;01/06/2024"};
+  const uint32_t handle = module.Load(login);
+  ASSERT_NE(handle, 0u);
+  THostWindow window(module);
+  window.Embed(handle);
+  window.resize(1024, 720);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  Settle(300);
+  QWidget* form = QWidget::find(static_cast<WId>(handle));
+  ASSERT_NE(form, nullptr);
+  auto widget = [&](const char* name) {
+    QWidget* w = form->findChild<QWidget*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  };
+  auto edit = [&](const char* name) { return qobject_cast<QLineEdit*>(widget(name)); };
+  auto texto = [&](const char* name) {
+    QLineEdit* e = edit(name);
+    return e ? e->text().toStdString() : std::string("<none>");
+  };
+  // A lookup button pressed; the person picks in the modal dialog it opens.
+  auto pick = [&](const char* button, int column, const char* value) {
+    TLookupPerson person(column, QString::fromUtf8(value));
+    QWidget* b = widget(button);
+    if (!b) return false;
+    QTest::mouseClick(b, Qt::LeftButton);
+    Settle(100);
+    EXPECT_TRUE(person.Picked) << button << " listed " << person.Rows;
+    return person.Picked;
+  };
+  auto type = [&](const char* name, const std::string& text) {
+    QLineEdit* e = edit(name);
+    ASSERT_NE(e, nullptr);
+    QTest::mouseClick(e, Qt::LeftButton);
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);  // over what it holds
+    Settle(30);
+    TypeKeys(e, QString::fromStdString(text));
+    Settle(30);
+  };
+
+  TBoxAnswerer boxes;
+  QTest::mouseClick(widget("Insert"), Qt::LeftButton);
+  Settle(100);
+  ASSERT_TRUE(pick("VPFNmNccon", 0, "10"));
+  EXPECT_EQ(texto("DBEDtfNmbContabiliz"), "Sueldos");
+  ASSERT_TRUE(pick("VPFldCOD_EMPL", 3, "C-02"));
+  EXPECT_EQ(texto("DBECodEmpl"), "1001");
+  EXPECT_EQ(texto("DBENroCont"), "C-02");
+  EXPECT_EQ(texto("DBEdtDtfNmbEmple"), "Ana María");
+  type("DBEPorDist", "60");
+  type("DBEdit11", DateToStr(EncodeDateTime(2025, 1, 15, 0, 0, 0, 0)));
+  ASSERT_TRUE(pick("VPF1", 0, "1"));
+  EXPECT_EQ(texto("DBE1"), "Nómina quincenal");
+  EXPECT_TRUE(boxes.Seen.empty()) << boxes.Seen[0].Text.toStdString();
+  // A cost centre that does not exist: said when its edit is left, and the text stays.
+  type("DBEdit3", "999");
+  QTest::mouseClick(edit("DBEdit2"), Qt::LeftButton);
+  Settle(100);
+  ASSERT_EQ(boxes.Seen.size(), 1u) << boxes.Seen.back().Text.toStdString();
+  EXPECT_EQ(boxes.Seen[0].Icon, QMessageBox::Critical);
+  EXPECT_EQ(boxes.Seen[0].Text.toStdString(), "El Centro de Costo [999] ... No Existe.");
+  EXPECT_EQ(texto("DBEdit3"), "999");
+  type("DBEdit3", "101");
+  type("DBEdit2", "6");  // leaving the cost centre's edit names its value
+  EXPECT_EQ(texto("DBE3"), "Gerencia general");
+  ASSERT_EQ(boxes.Seen.size(), 1u) << boxes.Seen.back().Text.toStdString();
+  EXPECT_EQ(texto("DBEdit3"), "101");
+
+  // 50 and 60 pass the bound: refused, with everything typed still on the screen.
+  QTest::mouseClick(widget("Post"), Qt::LeftButton);
+  Settle(200);
+  ASSERT_EQ(boxes.Seen.size(), 2u);
+  EXPECT_EQ(boxes.Seen[1].Icon, QMessageBox::Critical);
+  EXPECT_EQ(boxes.Seen[1].Text.toStdString(), "El Porcentaje de Proporción Sobrepasa el 100% para este Tercero");
+  EXPECT_TRUE(widget("Post")->isEnabled());
+  EXPECT_EQ(texto("DBEPorDist"), "60");
+  EXPECT_EQ(texto("DBENroCont"), "C-02");
+  EXPECT_EQ(texto("DBEdit1"), "1");
+  EXPECT_EQ(texto("DBEdit3"), "101");
+
+  // 40: the warning under 100 % and the record on the server.
+  type("DBEPorDist", "40");
+  QTest::mouseClick(widget("Post"), Qt::LeftButton);
+  Settle(200);
+  ASSERT_EQ(boxes.Seen.size(), 3u);
+  EXPECT_EQ(boxes.Seen[2].Icon, QMessageBox::Warning);
+  EXPECT_EQ(boxes.Seen[2].Text.toStdString(), "Cuidado. El Porcentaje de Proporción es Menor al 100% para este Tercero");
+  EXPECT_FALSE(widget("Post")->isEnabled());
+  EXPECT_FALSE(widget("VPFNmNccon")->isEnabled());
+  EXPECT_EQ(texto("DBE2"), "Contabilidad");
+  {
+    auto raw = db.OpenRaw();
+    auto rows = raw->Query("SELECT COD_CONT, COD_EMPL, NRO_CONT, POR_DIST, VAL_CAM1, VAL_CAM2, VAL_CAM3, ACT_ESTA, "
+                           "FEC_HIST FROM NM_PELMO WHERE COD_EMPR = 1 AND RMT_DIST = 3").Rows;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].AsInteger(), 10);
+    EXPECT_EQ(rows[0][1].AsFloat(), 1001.0);
+    EXPECT_EQ(rows[0][2].AsString(), "C-02");
+    EXPECT_EQ(rows[0][3].AsFloat(), 40.0);
+    EXPECT_EQ(rows[0][4].AsString(), "1");
+    EXPECT_EQ(rows[0][5].AsString(), "6");
+    EXPECT_EQ(rows[0][6].AsString(), "101");
+    EXPECT_EQ(rows[0][7].AsString(), "A");
+    EXPECT_EQ(rows[0][8].AsDateTime().Val, EncodeDateTime(2025, 1, 15, 0, 0, 0, 0).Val);
+  }
+  const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+  const QString file = ArtifactPath(QStringLiteral("host_road_posted.png"));
+  EXPECT_TRUE(shot.save(file, "PNG")) << file.toStdString();
+
+  window.Shutdown();
+  Settle(50);
 }
 
 }  // namespace
