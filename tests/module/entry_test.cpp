@@ -17,6 +17,7 @@
 #include "fixture_db.h"
 #include "host/CNmPelmo.h"
 #include "host/CNmPelmoUnit.h"
+#include "load_fixture.h"
 #include "lookup/DLLUFORM.h"
 #include "records/DNmPelmo.h"
 #include "rtl/HostStrings.h"
@@ -153,23 +154,7 @@ TEST(ProcesarParametros, VersionAndDateSplitAtTheFirstSemicolon) {
   }
 }
 
-class EntryTest : public ::testing::Test {
-protected:
-  TFixtureDb Db;
-  void SetUp() override {
-    RegisterPelmoServer();
-    Application->Headless()->Messages.clear();
-  }
-  void TearDown() override { VOpUnLoadDll(); }
-  HWND32 Cargar(const std::string& clave = kFixturePassword, const std::string& empresa = "1",
-                const std::string& parametros = "") {
-    auto w = [](const std::string& s) { return Utf8ToUtf16(s); };
-    std::u16string p2 = w("sqlite"), p3 = w("DBVardel"), p4 = w(Db.Path), p5 = w(kFixtureUser), p6 = w(clave),
-                   p7 = w(empresa), p8 = w(parametros), p9 = w("20.0.1.2;2026-12-01");
-    return VOpLoadDllW(0, p2.c_str(), p3.c_str(), p4.c_str(), p5.c_str(), p6.c_str(), p7.c_str(), p8.c_str(),
-                       p9.c_str());
-  }
-};
+using EntryTest = LoadedModule;
 
 TEST_F(EntryTest, LoadFillsTheLoginContextAndCreatesTheFourObjectsInOrder) {
   const int antes = Application->ComponentCount();

@@ -20,10 +20,11 @@ protected:
     Application->Headless()->Messages.clear();
   }
   void TearDown() override { VOpUnLoadDll(); }
-  HWND32 Cargar(const std::string& empresa = "1") {
+  HWND32 Cargar(const std::string& clave = kFixturePassword, const std::string& empresa = "1",
+                const std::string& parametros = "") {
     auto w = [](const std::string& s) { return Utf8ToUtf16(s); };
-    std::u16string p2 = w("sqlite"), p3 = w("DBVardel"), p4 = w(Db.Path), p5 = w(kFixtureUser),
-                   p6 = w(kFixturePassword), p7 = w(empresa), p8 = w(""), p9 = w("20.0.1.2;2026-12-01");
+    std::u16string p2 = w("sqlite"), p3 = w("DBVardel"), p4 = w(Db.Path), p5 = w(kFixtureUser), p6 = w(clave),
+                   p7 = w(empresa), p8 = w(parametros), p9 = w("20.0.1.2;2026-12-01");
     return VOpLoadDllW(0, p2.c_str(), p3.c_str(), p4.c_str(), p5.c_str(), p6.c_str(), p7.c_str(), p8.c_str(),
                        p9.c_str());
   }
