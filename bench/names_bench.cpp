@@ -40,10 +40,9 @@ TNamesDb& Db() {
   return db;
 }
 
-// The module loaded once for the run, on the record before the one computed.
+// The module loaded for one run of the benchmark (others load it too), on the record before
+// the one computed.
 void Cargar() {
-  static bool cargado = false;
-  if (cargado) return;
   RegisterPelmoServer();
   auto w = [](const std::string& s) { return Utf8ToUtf16(s); };
   std::u16string p2 = w("sqlite"), p3 = w("DBVardel"), p4 = w(Db().Db.Path), p5 = w(kFixtureUser),
@@ -51,7 +50,6 @@ void Cargar() {
   if (!VOpLoadDllW(0, p2.c_str(), p3.c_str(), p4.c_str(), p5.c_str(), p6.c_str(), p7.c_str(), p8.c_str(),
                    p9.c_str()))
     throw Exception("no se cargó el módulo");
-  cargado = true;
 }
 
 int FilaDelRegistro(int rmt) {
@@ -90,6 +88,7 @@ void Names_Module(benchmark::State& state) {
     if (auto* ds = dynamic_cast<SClientDataSet*>(DtmNmPelmo->Components(i))) ds->BeforeOpen = nullptr;
   state.counters["reads"] = lecturas;
   benchmark::DoNotOptimize(bytes);
+  VOpUnLoadDll();
 }
 BENCHMARK(Names_Module)->Unit(benchmark::kMicrosecond)->Repetitions(10);
 
@@ -158,6 +157,7 @@ void Names_Sqlite(benchmark::State& state) {
   benchmark::DoNotOptimize(bytes);
   for (TLectura& l : lecturas) sqlite3_finalize(l.St);
   sqlite3_close(db);
+  VOpUnLoadDll();
 }
 BENCHMARK(Names_Sqlite)->Unit(benchmark::kMicrosecond)->Repetitions(10);
 
