@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "appserver/Schema.h"
 #include "rtl/SysUtils.h"
@@ -660,7 +661,8 @@ void PgAddUser(TPgDatabase& admin, const std::string& code, const std::string& n
 void PgCopyFromSqlite(TSqliteDatabase& from, TPgDatabase& to) {
   TDataPacket tables = from.Query(
       "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name", {}, "Copia");
-  TPgTransaction tx(to);
+  std::optional<TPgTransaction> tx;
+  if (!to.InTransaction()) tx.emplace(to);
   for (const auto& t : tables.Rows) {
     const std::string table = t[0].AsString();
     const std::vector<TTableColumn>* target = to.TableColumns(table);
@@ -681,5 +683,5 @@ void PgCopyFromSqlite(TSqliteDatabase& from, TPgDatabase& to) {
       to.Execute(insert, params, "Copia de " + table);
     }
   }
-  tx.Commit();
+  if (tx) tx->Commit();
 }

@@ -70,6 +70,7 @@ public:
   }
   // "host=DIR port=5432": the unix socket in the cluster's folder.
   std::string ConnInfo(const std::string& dbname) const { return "host=" + FDir + " port=5432 dbname=" + dbname; }
+  const std::string& AdminPassword() const { return FAdminPassword; }
   std::unique_ptr<TPgDatabase> Admin(const std::string& dbname) const {
     return TPgDatabase::Connect(ConnInfo(dbname), "pelmo_admin", FAdminPassword);
   }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "appserver/DemoData.h"
 #include "appserver/PgProviders.h"
 #include "backend_fixture.h"
 #include "rtl/Classes.h"
@@ -524,6 +525,48 @@ TEST_F(PostgresTest, StatementsArePreparedOncePerTextAndConnection) {
   EXPECT_EQ(p.Rows[0][0], Variant(":no"));
   EXPECT_EQ(p.Rows[0][1], Variant(1));
   EXPECT_EQ(p.Rows[0][2], Variant(1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PostgresDemo, BuildsTheDemoWithItsTwoUsersOnAnEmptyDatabaseAndNeverOverwrites) {
+  TPgCluster& cluster = TPgCluster::Get();
+  const std::string name = "demo_" + std::to_string(::getpid());
+  cluster.Admin("postgres")->ExecScript("CREATE DATABASE " + name);
+  struct TDrop {
+    std::string Name;
+    ~TDrop() {
+      try {
+        TPgCluster::Get().Admin("postgres")->ExecScript("DROP DATABASE IF EXISTS " + Name + " WITH (FORCE)");
+      } catch (const Exception&) {
+      }
+    }
+  } drop{name};
+  TDemoOptions options;
+  options.PelmoRecords = 60;
+  options.Password = "clave de la demo";
+  const std::string admin = cluster.AdminPassword();
+  CreatePgDemoDatabase(cluster.ConnInfo(name), "pelmo_admin", admin, options);
+  EXPECT_EQ(ErrorOf([&] { CreatePgDemoDatabase(cluster.ConnInfo(name), "pelmo_admin", admin, options); }),
+            "La base de datos ya tiene las tablas del módulo; no se sobrescribe");
+
+  RegisterPelmoServer();
+  auto login = [&](const char* user) {
+    return TServerRegistry::Create(kFixtureGuid, kPelmoServerName,
+                                   TLoginInfo{"postgresql", "", cluster.ConnInfo(name), user, options.Password});
+  };
+  std::unique_ptr<TAppServer> demo = login(kDemoUser), two = login(kDemoUserOneCompany);
+  EXPECT_EQ(demo->CompaniesOfUser(), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(two->CompaniesOfUser(), (std::vector<int>{2}));
+  const char* count = "SELECT count(*) FROM NM_PELMO";
+  const Variant all = demo->Provider("DtsPTemporal").Open(count, {}).Rows.at(0).at(0);
+  const Variant mine = two->Provider("DtsPTemporal").Open(count, {}).Rows.at(0).at(0);
+  EXPECT_EQ(all, Variant(60));
+  EXPECT_GT(mine.AsInt64(), 0);
+  EXPECT_LT(mine.AsInt64(), 60);
+  EXPECT_EQ(mine, two->Provider("DtsPTemporal").Open("SELECT count(*) FROM NM_PELMO WHERE COD_EMPR = 2", {}).Rows[0][0]);
 }
 
 }  // namespace
