@@ -22,6 +22,17 @@ enum : Oid {
 };
 
 const char* const kRefused = "Usuario o contraseña no válidos";
+// Set again in every transaction: what a client's text may have changed in its session lasts
+// no longer than its own statement.
+std::string LocalSettings(int limitMs) {
+  return "SELECT set_config('statement_timeout', '" + std::to_string(limitMs > 0 ? limitMs : 0) +
+         "', true), set_config('DateStyle', 'ISO, YMD', true), set_config('TimeZone', 'UTC', true),"
+         " set_config('extra_float_digits', '1', true), set_config('search_path', 'public', true)";
+}
+
+// Dates and texts as the module reads them, whatever the server's defaults.
+const char* const kSessionSettings =
+    "SET datestyle = 'ISO, YMD'; SET TimeZone = 'UTC'; SET search_path = public; SET extra_float_digits = 1";
 
 std::string Prefixed(std::string_view context, const std::string& msg) {
   if (context.empty()) return msg;
@@ -304,9 +315,7 @@ std::unique_ptr<TPgDatabase> TPgDatabase::Connect(const std::string& conninfo, c
     throw EDatabaseError("No se pudo conectar con el servidor de base de datos: " + msg);
   }
   std::unique_ptr<TPgDatabase> db(new TPgDatabase(conn, conninfo));
-  // Dates and texts as the module reads them, whatever the server's defaults.
-  db->ExecScript("SET datestyle = 'ISO, YMD'; SET TimeZone = 'UTC'; SET search_path = public; "
-                 "SET extra_float_digits = 1");
+  db->Simple(kSessionSettings);
   return db;
 }
 
@@ -322,7 +331,7 @@ void TPgDatabase::EnsureConnected() {
   if (PQstatus(FConn) != CONNECTION_OK)
     throw EDatabaseError("No hay conexión con el servidor de base de datos; intente de nuevo (" +
                          Chomp(PQerrorMessage(FConn)) + ")");
-  ExecScript("SET datestyle = 'ISO, YMD'; SET TimeZone = 'UTC'; SET search_path = public; SET extra_float_digits = 1");
+  Simple(kSessionSettings);
 }
 
 void TPgDatabase::RaiseResult(void* resPtr, std::string_view context) {
@@ -362,9 +371,10 @@ void TPgDatabase::RaiseResult(void* resPtr, std::string_view context) {
 // ---- statements ---------------------------------------------------------------------------
 
 TPgStatement& TPgDatabase::Prepare(std::string_view sql, std::string_view context) {
+  // Before the cache: connecting again empties it.
+  EnsureConnected();
   auto it = FCache.find(sql);
   if (it != FCache.end()) return it->second;
-  EnsureConnected();
   TPgStatement st;
   const std::string text = Translate(sql, st.Markers);
   st.Name = "p" + std::to_string(++FNextStatement);
@@ -410,15 +420,23 @@ void PgCheckValue(const Variant& v, TFieldType type, std::string_view name) {
   (void)ParamText(v, oid, name, format);
 }
 
-void* TPgDatabase::Run(TPgStatement& st, const TParamValues& params, std::string_view context, bool lenient,
-                       bool& noRow) {
-  noRow = false;
-  FLastState.clear();
-  FLastColumn.clear();
+// The values of a statement's parameters, as the texts (bytes, for bytea) libpq sends.
+struct TPgBound {
+  std::vector<std::string> Texts;
+  std::vector<const char*> Values;
+  std::vector<int> Lengths, Formats;
+};
+
+namespace {
+
+// Answers false when a value does not convert and lenient: the statement then finds no row.
+bool BindAll(const TPgStatement& st, const TParamValues& params, std::string_view context, bool lenient,
+             TPgBound& out) {
   const size_t n = st.Markers.size();
-  std::vector<std::string> texts(n);
-  std::vector<const char*> values(n, nullptr);
-  std::vector<int> lengths(n, 0), formats(n, 0);
+  out.Texts.assign(n, {});
+  out.Values.assign(n, nullptr);
+  out.Lengths.assign(n, 0);
+  out.Formats.assign(n, 0);
   for (size_t i = 0; i < n; ++i) {
     const std::string& name = st.Markers[i];
     const TParamValue* found = nullptr;
@@ -431,32 +449,23 @@ void* TPgDatabase::Run(TPgStatement& st, const TParamValues& params, std::string
     if (found->Value.IsArray()) Fail(context, "el parámetro " + name + " no admite un arreglo de valores");
     if (found->Value.IsNull()) continue;
     try {
-      texts[i] = ParamText(found->Value, i < st.ParamTypes.size() ? st.ParamTypes[i] : 0, name, formats[i]);
+      out.Texts[i] = ParamText(found->Value, i < st.ParamTypes.size() ? st.ParamTypes[i] : 0, name, out.Formats[i]);
     } catch (const EDatabaseError& e) {
       if (!lenient) Fail(context, e.Message());
       // A text that is no number, for a numeric parameter, matches no row: the callers report
       // a value that is not found in their own words.
-      noRow = true;
-      return nullptr;
+      return false;
     }
-    values[i] = texts[i].data();
-    lengths[i] = static_cast<int>(texts[i].size());
+    out.Values[i] = out.Texts[i].data();
+    out.Lengths[i] = static_cast<int>(out.Texts[i].size());
   }
-  EnsureConnected();
-  return PQexecPrepared(FConn, st.Name.c_str(), static_cast<int>(n), values.data(), lengths.data(), formats.data(), 0);
+  return true;
 }
 
-TDataPacket TPgDatabase::Query(std::string_view sql, const TParamValues& params, std::string_view context) {
-  TPgStatement& st = Prepare(sql, context);
+TDataPacket PacketOf(const PGresult* r, const TPgStatement& st, std::string_view context) {
   TDataPacket packet;
   packet.Columns = st.Columns;
-  bool noRow = false;
-  PGresult* r = static_cast<PGresult*>(Run(st, params, context, true, noRow));
-  if (noRow) return packet;
-  const ExecStatusType status = PQresultStatus(r);
-  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) RaiseResult(r, context);
-  TResult res(r);
-  const int rows = PQntuples(r), cols = PQnfields(r);
+  const int rows = r ? PQntuples(r) : 0, cols = r ? PQnfields(r) : 0;
   packet.Rows.reserve(static_cast<size_t>(rows));
   for (int i = 0; i < rows; ++i) {
     std::vector<Variant> row;
@@ -478,6 +487,89 @@ TDataPacket TPgDatabase::Query(std::string_view sql, const TParamValues& params,
   return packet;
 }
 
+}  // namespace
+
+void* TPgDatabase::Run(TPgStatement& st, const TParamValues& params, std::string_view context, bool lenient,
+                       bool& noRow) {
+  FLastState.clear();
+  FLastColumn.clear();
+  TPgBound b;
+  noRow = !BindAll(st, params, context, lenient, b);
+  if (noRow) return nullptr;
+  return PQexecPrepared(FConn, st.Name.c_str(), static_cast<int>(b.Values.size()), b.Values.data(), b.Lengths.data(),
+                        b.Formats.data(), 0);
+}
+
+TDataPacket TPgDatabase::Query(std::string_view sql, const TParamValues& params, std::string_view context) {
+  TPgStatement& st = Prepare(sql, context);
+  bool noRow = false;
+  PGresult* r = static_cast<PGresult*>(Run(st, params, context, true, noRow));
+  if (noRow) return PacketOf(nullptr, st, context);
+  const ExecStatusType status = PQresultStatus(r);
+  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) RaiseResult(r, context);
+  TResult res(r);
+  return PacketOf(r, st, context);
+}
+
+// BEGIN READ ONLY, the time limit, the statement and COMMIT go in one pipeline: one round trip.
+TDataPacket TPgDatabase::ReadOnlyQuery(std::string_view sql, const TParamValues& params, std::string_view context) {
+  if (InTransaction()) return Query(sql, params, context);
+  TPgStatement& st = Prepare(sql, context);
+  FLastState.clear();
+  FLastColumn.clear();
+  TPgBound b;
+  if (!BindAll(st, params, context, true, b)) return PacketOf(nullptr, st, context);
+  const std::string limit = LocalSettings(FLimitMs);
+  auto lost = [&]() -> void {
+    Fail(context, "se perdió la conexión con el servidor de base de datos; la próxima acción vuelve a conectar (" +
+                      Chomp(PQerrorMessage(FConn)) + ")");
+  };
+  if (!PQenterPipelineMode(FConn)) lost();
+  const bool sent = PQsendQueryParams(FConn, "BEGIN READ ONLY", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+                    PQsendQueryParams(FConn, limit.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+                    PQsendQueryPrepared(FConn, st.Name.c_str(), static_cast<int>(b.Values.size()), b.Values.data(),
+                                        b.Lengths.data(), b.Formats.data(), 0) &&
+                    PQsendQueryParams(FConn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) && PQpipelineSync(FConn);
+  PGresult* rows = nullptr;
+  PGresult* failed = nullptr;
+  if (sent) {
+    // Four commands, then the sync; each command's results end with a null.
+    for (int command = 0; command < 5;) {
+      PGresult* r = PQgetResult(FConn);
+      if (!r) {
+        if (PQstatus(FConn) != CONNECTION_OK) break;
+        ++command;
+        continue;
+      }
+      const ExecStatusType status = PQresultStatus(r);
+      if (status == PGRES_PIPELINE_SYNC) {
+        PQclear(r);
+        break;
+      }
+      if (status == PGRES_FATAL_ERROR && !failed) {
+        failed = r;
+      } else if (command == 2 && status == PGRES_TUPLES_OK && !rows) {
+        rows = r;
+      } else {
+        PQclear(r);
+      }
+    }
+  }
+  PQexitPipelineMode(FConn);
+  if (PQstatus(FConn) == CONNECTION_OK && PQtransactionStatus(FConn) != PQTRANS_IDLE) PQclear(PQexec(FConn, "ROLLBACK"));
+  if (failed) {
+    PQclear(rows);
+    RaiseResult(failed, context);
+  }
+  if (!sent || !rows) {
+    PQclear(rows);
+    if (PQstatus(FConn) != CONNECTION_OK) lost();
+    Fail(context, "la consulta no devolvió filas: " + Chomp(PQerrorMessage(FConn)));
+  }
+  TResult res(rows);
+  return PacketOf(rows, st, context);
+}
+
 int TPgDatabase::Execute(std::string_view sql, const TParamValues& params, std::string_view context) {
   TPgStatement& st = Prepare(sql, context);
   bool noRow = false;
@@ -490,10 +582,14 @@ int TPgDatabase::Execute(std::string_view sql, const TParamValues& params, std::
 }
 
 void TPgDatabase::ExecScript(std::string_view script, std::string_view context) {
+  FTables.clear();  // a script may change the tables
+  Simple(script, context);
+}
+
+void TPgDatabase::Simple(std::string_view sql, std::string_view context) {
   if (PQstatus(FConn) != CONNECTION_OK) EnsureConnected();
-  const std::string text(script);
+  const std::string text(sql);
   PGresult* r = PQexec(FConn, text.c_str());
-  FTables.clear();
   const ExecStatusType status = PQresultStatus(r);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY) RaiseResult(r, context);
   PQclear(r);
@@ -527,12 +623,10 @@ const std::vector<TTableColumn>* TPgDatabase::TableColumns(std::string_view tabl
 }
 
 void TPgDatabase::Begin(bool readOnly, int limitMs) {
-  std::string sql = readOnly ? "BEGIN READ ONLY" : "BEGIN";
-  // Set again in every transaction: what a client's text may have changed lasts no longer.
-  sql += "; SET LOCAL statement_timeout = " + std::to_string(limitMs > 0 ? limitMs : 0);
-  ExecScript(sql);
+  std::string sql = readOnly ? "BEGIN READ ONLY; " : "BEGIN; ";
+  Simple(sql + LocalSettings(limitMs));
 }
-void TPgDatabase::Commit() { ExecScript("COMMIT"); }
+void TPgDatabase::Commit() { Simple("COMMIT"); }
 void TPgDatabase::Rollback() noexcept {
   if (PQstatus(FConn) != CONNECTION_OK || PQtransactionStatus(FConn) == PQTRANS_IDLE) return;
   PQclear(PQexec(FConn, "ROLLBACK"));

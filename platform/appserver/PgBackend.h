@@ -40,6 +40,9 @@ public:
 
   TPgStatement& Prepare(std::string_view sql, std::string_view context = {});
   TDataPacket Query(std::string_view sql, const TParamValues& params = {}, std::string_view context = {});
+  // In a read-only transaction of its own under the statement time limit (within the current
+  // transaction when there is one).
+  TDataPacket ReadOnlyQuery(std::string_view sql, const TParamValues& params, std::string_view context = {});
   // Answers the rows changed.
   int Execute(std::string_view sql, const TParamValues& params = {}, std::string_view context = {});
   // A script of statements without parameters, in the simple protocol (the schema).
@@ -68,6 +71,7 @@ public:
 private:
   explicit TPgDatabase(PGconn* conn, std::string conninfo) : FConn(conn), FConnInfo(std::move(conninfo)) {}
   void EnsureConnected();
+  void Simple(std::string_view sql, std::string_view context = {});
   void* Run(TPgStatement& st, const TParamValues& params, std::string_view context, bool lenient, bool& noRow);
 
   PGconn* FConn = nullptr;

@@ -62,10 +62,7 @@ TDataPacket TPgCommandTextProvider::Open(const std::string& commandText, const T
   // The provider's own values come first, so a client cannot replace them.
   TParamValues all = FOwnParams;
   all.insert(all.end(), params.begin(), params.end());
-  TPgTransaction tx(FDb, true, FDb.StatementLimitMs());
-  TDataPacket p = FDb.Query(text, all, Name());
-  tx.Commit();
-  return p;
+  return FDb.ReadOnlyQuery(text, all, Name());
 }
 
 TPgResolvingProvider::TPgResolvingProvider(std::string name, TPgDatabase& db, std::string table, TCompanyGuard guard)

@@ -474,6 +474,14 @@ TEST_F(PostgresTest, AReadPastTheTimeLimitIsCancelledAndTheConnectionServesOn) {
                 .find("excedió el tiempo"),
             std::string::npos);
   EXPECT_FALSE(Pg().InTransaction());
+  // Nor change how the server reads dates and numbers for the statements after it.
+  Server->Provider("DtsPTemporal")
+      .Open("SELECT set_config('DateStyle', 'SQL, DMY', false) AS A, set_config('extra_float_digits', '-15', false) AS B",
+            {});
+  TDataPacket p = Server->Provider("DtsPTemporal")
+                      .Open("SELECT FEC_HIST, COD_EMPL / 7 AS X FROM NM_PELMO WHERE COD_EMPR = 1 ORDER BY RMT_DIST", {});
+  EXPECT_EQ(DateTimeToISO(p.Rows.at(1).at(0).AsDateTime()), "2024-04-30 18:00:00.999");
+  EXPECT_EQ(p.Rows.at(1).at(1), Variant(1001.0 / 7));
 }
 
 TEST_F(PostgresTest, ALostConnectionKeepsTheChangeAndTheNextActionReconnects) {
@@ -508,6 +516,15 @@ TEST_F(PostgresTest, ALostConnectionKeepsTheChangeAndTheNextActionReconnects) {
   EXPECT_TRUE(Server->Provider("DtsPNmPelmo").ApplyUpdates({rec}).empty());
   EXPECT_EQ(Db.Count("SELECT count(*) FROM NM_PELMO WHERE POR_DIST = 12"), 1);
   EXPECT_NE(PQbackendPID(Pg().Handle()), pid);
+
+  // A read, likewise: refused with the message, served again at the next one.
+  Db.Admin().Query("SELECT pg_terminate_backend(:P, 5000)",
+                   {P("P", TFieldType::ftInteger, static_cast<int>(PQbackendPID(Pg().Handle())))});
+  const char* count = "SELECT count(*) FROM NM_PELMO WHERE COD_EMPR = :E";
+  const TParamValues one = {P("E", TFieldType::ftSmallint, 1)};
+  EXPECT_NE(ErrorOf([&] { Server->Provider("DtsPTemporal").Open(count, one); }).find("se perdió la conexión"),
+            std::string::npos);
+  EXPECT_EQ(Server->Provider("DtsPTemporal").Open(count, one).Rows.at(0).at(0), Variant(2));
 }
 
 TEST_F(PostgresTest, StatementsArePreparedOncePerTextAndConnection) {
