@@ -24,9 +24,12 @@ enum : Oid {
 const char* const kRefused = "Usuario o contraseña no válidos";
 // Set again in every transaction: what a client's text may have changed in its session lasts
 // no longer than its own statement.
+// limitMs < 0: the limit is the statement's parameter $1.
 std::string LocalSettings(int limitMs) {
-  return "SELECT set_config('statement_timeout', '" + std::to_string(limitMs > 0 ? limitMs : 0) +
-         "', true), set_config('DateStyle', 'ISO, YMD', true), set_config('TimeZone', 'UTC', true),"
+  std::string limit = "$1";
+  if (limitMs >= 0) limit = std::string(1, '\'').append(std::to_string(limitMs)).append(1, '\'');
+  return std::string("SELECT set_config('statement_timeout', ") + limit +
+         ", true), set_config('DateStyle', 'ISO, YMD', true), set_config('TimeZone', 'UTC', true),"
          " set_config('extra_float_digits', '1', true), set_config('search_path', 'public', true)";
 }
 
@@ -120,10 +123,71 @@ void TypeOfOid(Oid oid, int mod, TFieldType& type, int& size) {
   }
 }
 
+// The types whose binary form the server's results are read in; a statement with a column of
+// any other type is read as text.
+bool BinaryReadable(Oid oid) {
+  switch (oid) {
+    case kInt2: case kInt4: case kInt8: case kFloat4: case kFloat8: case kBool: case kTimestamp:
+    case kTimestampTz: case kDate: case kBytea: case kText: case kVarchar: case kBpchar: case kName:
+      return true;
+    default:
+      return false;
+  }
+}
+
+uint64_t BigEndian(const char* p, int n) {
+  uint64_t v = 0;
+  for (int i = 0; i < n; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
+// Days and milliseconds since the server's epoch, 2000-01-01, as a TDateTime (whose day 0 is
+// 1899-12-30), exact to the millisecond.
+TDateTime DateTimeOfPg(int64_t days, int64_t ms) {
+  const int64_t day = days + 36526;
+  if (day >= 0) return TDateTime(static_cast<double>(day * 86400000 + ms) / 86400000.0);
+  return TDateTime(-static_cast<double>(-day * 86400000 + ms) / 86400000.0);
+}
+
+Variant ReadBinary(const char* p, size_t len, Oid oid) {
+  switch (oid) {
+    case kInt2: return Variant(static_cast<long long>(static_cast<int16_t>(BigEndian(p, 2))));
+    case kInt4: return Variant(static_cast<long long>(static_cast<int32_t>(BigEndian(p, 4))));
+    case kInt8: return Variant(static_cast<long long>(static_cast<int64_t>(BigEndian(p, 8))));
+    case kFloat4: {
+      const uint32_t bits = static_cast<uint32_t>(BigEndian(p, 4));
+      float f;
+      std::memcpy(&f, &bits, 4);
+      return Variant(static_cast<double>(f));
+    }
+    case kFloat8: {
+      const uint64_t bits = BigEndian(p, 8);
+      double d;
+      std::memcpy(&d, &bits, 8);
+      return Variant(d);
+    }
+    case kBool: return Variant(p[0] != 0);
+    case kDate: return Variant(DateTimeOfPg(static_cast<int32_t>(BigEndian(p, 4)), 0));
+    case kTimestamp:
+    case kTimestampTz: {
+      const int64_t us = static_cast<int64_t>(BigEndian(p, 8));
+      int64_t days = us / 86400000000LL, rest = us % 86400000000LL;
+      if (rest < 0) {
+        rest += 86400000000LL;
+        --days;
+      }
+      return Variant(DateTimeOfPg(days, rest / 1000));
+    }
+    case kBytea: return Variant(TBlob{std::string(p, len)});
+    default: return Variant(std::string(p, len));
+  }
+}
+
 Variant ReadValue(const PGresult* r, int row, int col, Oid oid, std::string_view colName, std::string_view context) {
   if (PQgetisnull(r, row, col)) return Variant::Null();
   const char* p = PQgetvalue(r, row, col);
   const size_t len = static_cast<size_t>(PQgetlength(r, row, col));
+  if (PQfformat(r, col) == 1) return ReadBinary(p, len, oid);
   switch (oid) {
     case kInt2:
     case kInt4:
@@ -327,6 +391,7 @@ TPgDatabase::~TPgDatabase() {
 void TPgDatabase::EnsureConnected() {
   if (PQstatus(FConn) == CONNECTION_OK) return;
   FCache.clear();
+  FHelpersPrepared = false;
   PQreset(FConn);
   if (PQstatus(FConn) != CONNECTION_OK)
     throw EDatabaseError("No hay conexión con el servidor de base de datos; intente de nuevo (" +
@@ -399,6 +464,7 @@ TPgStatement& TPgDatabase::Prepare(std::string_view sql, std::string_view contex
     TypeOfOid(PQftype(d.R, c), PQfmod(d.R, c), def.DataType, def.Size);
     st.Columns.push_back(def);
     st.ColumnTypes.push_back(PQftype(d.R, c));
+    if (!BinaryReadable(PQftype(d.R, c))) st.Binary = false;
   }
   return FCache.emplace(std::string(sql), std::move(st)).first->second;
 }
@@ -462,11 +528,8 @@ bool BindAll(const TPgStatement& st, const TParamValues& params, std::string_vie
   return true;
 }
 
-TDataPacket PacketOf(const PGresult* r, const TPgStatement& st, std::string_view context) {
-  TDataPacket packet;
-  packet.Columns = st.Columns;
-  const int rows = r ? PQntuples(r) : 0, cols = r ? PQnfields(r) : 0;
-  packet.Rows.reserve(static_cast<size_t>(rows));
+void AppendRows(TDataPacket& packet, const PGresult* r, const TPgStatement& st, std::string_view context) {
+  const int rows = PQntuples(r), cols = PQnfields(r);
   for (int i = 0; i < rows; ++i) {
     std::vector<Variant> row;
     row.reserve(static_cast<size_t>(cols));
@@ -475,7 +538,10 @@ TDataPacket PacketOf(const PGresult* r, const TPgStatement& st, std::string_view
                               context));
     packet.Rows.push_back(std::move(row));
   }
-  // Text without a width (expressions, text columns): the widest value.
+}
+
+// Text without a width (expressions, text columns): the widest value.
+void SetTextWidths(TDataPacket& packet) {
   for (size_t c = 0; c < packet.Columns.size(); ++c) {
     TColumnDef& def = packet.Columns[c];
     if (def.DataType != TFieldType::ftString || def.Size > 0) continue;
@@ -484,6 +550,16 @@ TDataPacket PacketOf(const PGresult* r, const TPgStatement& st, std::string_view
       if (row[c].VarType() == TVarType::varString) widest = std::max(widest, Length(row[c].AsString()));
     def.Size = widest;
   }
+}
+
+TDataPacket PacketOf(const PGresult* r, const TPgStatement& st, std::string_view context) {
+  TDataPacket packet;
+  packet.Columns = st.Columns;
+  if (r) {
+    packet.Rows.reserve(static_cast<size_t>(PQntuples(r)));
+    AppendRows(packet, r, st, context);
+  }
+  SetTextWidths(packet);
   return packet;
 }
 
@@ -497,7 +573,7 @@ void* TPgDatabase::Run(TPgStatement& st, const TParamValues& params, std::string
   noRow = !BindAll(st, params, context, lenient, b);
   if (noRow) return nullptr;
   return PQexecPrepared(FConn, st.Name.c_str(), static_cast<int>(b.Values.size()), b.Values.data(), b.Lengths.data(),
-                        b.Formats.data(), 0);
+                        b.Formats.data(), st.Binary ? 1 : 0);
 }
 
 TDataPacket TPgDatabase::Query(std::string_view sql, const TParamValues& params, std::string_view context) {
@@ -519,22 +595,40 @@ TDataPacket TPgDatabase::ReadOnlyQuery(std::string_view sql, const TParamValues&
   FLastColumn.clear();
   TPgBound b;
   if (!BindAll(st, params, context, true, b)) return PacketOf(nullptr, st, context);
-  const std::string limit = LocalSettings(FLimitMs);
+  // The transaction's own statements are prepared once per connection, like the others.
+  if (!FHelpersPrepared) {
+    const std::string settings = LocalSettings(-1);
+    for (const auto& [name, text] : {std::pair<const char*, std::string>{"pelmo_inicio", "BEGIN READ ONLY"},
+                                     {"pelmo_ajustes", settings},
+                                     {"pelmo_fin", "COMMIT"}}) {
+      PGresult* r = PQprepare(FConn, name, text.c_str(), 0, nullptr);
+      if (PQresultStatus(r) != PGRES_COMMAND_OK) RaiseResult(r, context);
+      PQclear(r);
+    }
+    FHelpersPrepared = true;
+  }
+  const std::string limitText = std::to_string(FLimitMs > 0 ? FLimitMs : 0);
+  const char* limit[] = {limitText.c_str()};
   auto lost = [&]() -> void {
     Fail(context, "se perdió la conexión con el servidor de base de datos; la próxima acción vuelve a conectar (" +
                       Chomp(PQerrorMessage(FConn)) + ")");
   };
   if (!PQenterPipelineMode(FConn)) lost();
-  const bool sent = PQsendQueryParams(FConn, "BEGIN READ ONLY", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
-                    PQsendQueryParams(FConn, limit.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+  const bool sent = PQsendQueryPrepared(FConn, "pelmo_inicio", 0, nullptr, nullptr, nullptr, 0) &&
+                    PQsendQueryPrepared(FConn, "pelmo_ajustes", 1, limit, nullptr, nullptr, 0) &&
                     PQsendQueryPrepared(FConn, st.Name.c_str(), static_cast<int>(b.Values.size()), b.Values.data(),
-                                        b.Lengths.data(), b.Formats.data(), 0) &&
-                    PQsendQueryParams(FConn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) && PQpipelineSync(FConn);
-  PGresult* rows = nullptr;
+                                        b.Lengths.data(), b.Formats.data(), st.Binary ? 1 : 0) &&
+                    PQsendQueryPrepared(FConn, "pelmo_fin", 0, nullptr, nullptr, nullptr, 0) && PQpipelineSync(FConn);
+  // The rows come one result each: no result of every row at once beside the packet.
+  TDataPacket packet;
+  packet.Columns = st.Columns;
+  bool complete = false, single = false;
   PGresult* failed = nullptr;
+  std::string unreadable;  // a value the module cannot read; the pipeline is drained first
   if (sent) {
     // Four commands, then the sync; each command's results end with a null.
     for (int command = 0; command < 5;) {
+      if (command == 2 && !single) single = PQsetSingleRowMode(FConn) == 1;
       PGresult* r = PQgetResult(FConn);
       if (!r) {
         if (PQstatus(FConn) != CONNECTION_OK) break;
@@ -548,26 +642,29 @@ TDataPacket TPgDatabase::ReadOnlyQuery(std::string_view sql, const TParamValues&
       }
       if (status == PGRES_FATAL_ERROR && !failed) {
         failed = r;
-      } else if (command == 2 && status == PGRES_TUPLES_OK && !rows) {
-        rows = r;
-      } else {
-        PQclear(r);
+        continue;
       }
+      if (command == 2 && (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) && unreadable.empty()) {
+        try {
+          AppendRows(packet, r, st, context);
+        } catch (const EDatabaseError& e) {
+          unreadable = e.Message();
+        }
+        if (status == PGRES_TUPLES_OK) complete = true;
+      }
+      PQclear(r);
     }
   }
   PQexitPipelineMode(FConn);
   if (PQstatus(FConn) == CONNECTION_OK && PQtransactionStatus(FConn) != PQTRANS_IDLE) PQclear(PQexec(FConn, "ROLLBACK"));
-  if (failed) {
-    PQclear(rows);
-    RaiseResult(failed, context);
-  }
-  if (!sent || !rows) {
-    PQclear(rows);
+  if (failed) RaiseResult(failed, context);
+  if (!unreadable.empty()) throw EDatabaseError(unreadable);
+  if (!sent || !complete) {
     if (PQstatus(FConn) != CONNECTION_OK) lost();
     Fail(context, "la consulta no devolvió filas: " + Chomp(PQerrorMessage(FConn)));
   }
-  TResult res(rows);
-  return PacketOf(rows, st, context);
+  SetTextWidths(packet);
+  return packet;
 }
 
 int TPgDatabase::Execute(std::string_view sql, const TParamValues& params, std::string_view context) {

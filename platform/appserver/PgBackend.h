@@ -22,6 +22,7 @@ struct TPgStatement {
   std::vector<unsigned> ParamTypes;  // as the server inferred them
   std::vector<TColumnDef> Columns;
   std::vector<unsigned> ColumnTypes;
+  bool Binary = true;  // every column of a type read in its binary form
 };
 
 class TPgDatabase {
@@ -81,6 +82,7 @@ private:
   int FNextStatement = 0;
   std::string FLastState, FLastColumn;
   int FLimitMs = 10000;
+  bool FHelpersPrepared = false;
 };
 
 // Rolls back unless committed.

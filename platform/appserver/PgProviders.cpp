@@ -117,9 +117,10 @@ void TPgResolvingProvider::ApplyRecord(const TDeltaRecord& rec, const std::vecto
   }
   TParamValues params;
   auto marker = [&](const TBound& b) {
-    const std::string name = "V" + IntToStr(static_cast<int64_t>(params.size()));
+    std::string name(1, 'V');
+    name += IntToStr(static_cast<int64_t>(params.size()));
     params.push_back({name, b.Col->DataType, *b.Value});
-    return ":" + name;
+    return std::string(1, ':') + name;
   };
   std::string sql;
   switch (rec.Kind) {

@@ -542,6 +542,16 @@ TEST_F(PostgresTest, StatementsArePreparedOncePerTextAndConnection) {
   EXPECT_EQ(p.Rows[0][0], Variant(":no"));
   EXPECT_EQ(p.Rows[0][1], Variant(1));
   EXPECT_EQ(p.Rows[0][2], Variant(1));
+  // A column of a type read as text (numeric) takes the whole statement to text: the same values.
+  TDataPacket t = Server->Provider("DtsPTemporal")
+                      .Open("SELECT avg(RMT_DIST) AS A, max(FEC_HIST) AS F, min(COD_EMPL) AS E, count(*) AS N"
+                            " FROM NM_PELMO WHERE COD_EMPR = 1",
+                            {});
+  ASSERT_EQ(t.Rows.size(), 1u);
+  EXPECT_EQ(t.Rows[0][0], Variant(1.5));
+  EXPECT_EQ(DateTimeToISO(t.Rows[0][1].AsDateTime()), "2024-04-30 18:00:00.999");
+  EXPECT_EQ(t.Rows[0][2], Variant(1001.0));
+  EXPECT_EQ(t.Rows[0][3], Variant(2));
 }
 
 }  // namespace
