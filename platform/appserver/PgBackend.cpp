@@ -589,7 +589,8 @@ TDataPacket TPgDatabase::Query(std::string_view sql, const TParamValues& params,
 
 // BEGIN READ ONLY, the time limit, the statement and COMMIT go in one pipeline: one round trip.
 TDataPacket TPgDatabase::ReadOnlyQuery(std::string_view sql, const TParamValues& params, std::string_view context) {
-  if (InTransaction()) return Query(sql, params, context);
+  // Inside a transaction that may write, a client's text would not be read-only: refused.
+  if (InTransaction()) Fail(context, "no se puede consultar mientras se aplican cambios; intente de nuevo");
   TPgStatement& st = Prepare(sql, context);
   FLastState.clear();
   FLastColumn.clear();

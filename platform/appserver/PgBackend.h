@@ -41,8 +41,8 @@ public:
 
   TPgStatement& Prepare(std::string_view sql, std::string_view context = {});
   TDataPacket Query(std::string_view sql, const TParamValues& params = {}, std::string_view context = {});
-  // In a read-only transaction of its own under the statement time limit (within the current
-  // transaction when there is one).
+  // In a read-only transaction of its own under the statement time limit; refused while a
+  // transaction is open.
   TDataPacket ReadOnlyQuery(std::string_view sql, const TParamValues& params, std::string_view context = {});
   // Answers the rows changed.
   int Execute(std::string_view sql, const TParamValues& params = {}, std::string_view context = {});
