@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 
 #include "appserver/DemoData.h"
@@ -525,6 +528,55 @@ TEST_F(PostgresTest, ALostConnectionKeepsTheChangeAndTheNextActionReconnects) {
   EXPECT_NE(ErrorOf([&] { Server->Provider("DtsPTemporal").Open(count, one); }).find("se perdió la conexión"),
             std::string::npos);
   EXPECT_EQ(Server->Provider("DtsPTemporal").Open(count, one).Rows.at(0).at(0), Variant(2));
+}
+
+TEST_F(PostgresTest, TwoProcessesEditingOneRecordTheSecondIsRefusedAndKeepsItsValues) {
+  auto pelmo = [](TAppServer& s) {
+    return s.Provider("DtsPNmPelmo").Open("SELECT * FROM NM_PELMO WHERE COD_EMPR = 1 AND RMT_DIST = 1", {});
+  };
+  auto edit = [](const TDataPacket& p, double por) {
+    TDeltaRecord rec;
+    rec.Kind = TUpdateKind::ukModify;
+    for (size_t c = 0; c < p.Columns.size(); ++c) {
+      TDeltaField f;
+      f.Name = p.Columns[c].Name;
+      f.DataType = p.Columns[c].DataType;
+      const bool key = f.Name == "COD_EMPR" || f.Name == "RMT_DIST" || f.Name == "FEC_HIST";
+      f.Flags = key ? (pfInUpdate | pfInWhere | pfInKey) : (pfInUpdate | pfInWhere);
+      f.OldValue = p.Rows.at(0).at(c);
+      if (f.Name == "POR_DIST") {
+        f.NewValue = por;
+        f.Changed = true;
+      }
+      rec.Fields.push_back(f);
+    }
+    return rec;
+  };
+  const TDataPacket mine = pelmo(*Server);
+  // The other clerk's process reads the same record and saves it first.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int rc = 1;
+    try {
+      std::unique_ptr<TAppServer> other = Db.Connect();
+      rc = other->Provider("DtsPNmPelmo").ApplyUpdates({edit(pelmo(*other), 70.0)}).empty() ? 0 : 2;
+    } catch (...) {
+      rc = 3;
+    }
+    _exit(rc);  // no destructor of this process's copy runs
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+
+  const TDeltaRecord late = edit(mine, 80.0);
+  std::vector<TApplyError> errors = Server->Provider("DtsPNmPelmo").ApplyUpdates({late});
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].Message, "El registro fue cambiado o borrado por otro usuario");
+  EXPECT_EQ(late.Fields[static_cast<size_t>(ColumnIndex(mine, "POR_DIST"))].NewValue, Variant(80.0));
+  EXPECT_EQ(Cell(pelmo(*Server), 0, "POR_DIST"), Variant(70.0));
 }
 
 TEST_F(PostgresTest, StatementsArePreparedOncePerTextAndConnection) {
