@@ -86,9 +86,9 @@ private:
 };
 
 struct TLoginInfo {
-  std::string Protocolo;  // "sqlite" (also when empty)
+  std::string Protocolo;  // "sqlite" (also when empty) or "postgresql"
   std::string Alias;
-  std::string Server;     // sqlite: the database file
+  std::string Server;     // sqlite: the database file; postgresql: the connection string, without credentials
   std::string User;
   std::string Password;
 };

@@ -24,5 +24,13 @@ void CreateDemoDatabase(const std::string& path, const TDemoOptions& options = {
 // that is not a database of this module is refused untouched.
 std::string RenewDemoDatabase(const std::string& path, const TDemoOptions& options);
 
+// The demo on a PostgreSQL database that exists and holds no table of the module: the schema
+// script with its roles, grants and row-level security, the demo rows, the user DEMO for every
+// company and DEMO2 for company 2 only, both with the demo password. Connects as the given
+// owner role of that database; the connection string carries no credentials.
+inline constexpr const char* kDemoUserOneCompany = "DEMO2";
+void CreatePgDemoDatabase(const std::string& conninfo, const std::string& adminRole, const std::string& adminPassword,
+                          const TDemoOptions& options);
+
 // A tiny 24-bit BMP image (the report header's company logo).
 std::string MakeDemoBitmap(int width, int height, uint32_t rgbA, uint32_t rgbB);

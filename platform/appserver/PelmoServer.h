@@ -7,6 +7,8 @@
 #include "appserver/AppServer.h"
 #include "appserver/SqliteBackend.h"
 
+class TPgDatabase;
+
 inline constexpr const char* kPelmoServerName = "VNmPelmo.VNmPelmoDmr";
 
 // Registers the server class in TServerRegistry under kPelmoServerName. Explicit, so that
@@ -27,12 +29,16 @@ public:
 
   std::string UserCode() const override { return FUserCode; }
   TSqliteDatabase& Database() { return *FDb; }
+  TPgDatabase* PgDatabase() { return FPg.get(); }  // null on SQLite
 
 private:
   void BuscarPathProgramaArreglo(std::vector<Variant>& args);
   void AddProvider(std::unique_ptr<TProvider> p);
+  void OpenPostgres(const TLoginInfo& login);
+  std::string ProgramPath(const std::string& key);
 
   std::unique_ptr<TSqliteDatabase> FDb;
+  std::unique_ptr<TPgDatabase> FPg;  // instead of FDb, when the login's protocol is "postgresql"
   std::string FUserCode;
   std::string FUserType;
   std::map<std::string, std::unique_ptr<TProvider>> FProviders;  // by upper-case name

@@ -130,11 +130,14 @@ TResolvingProvider::TResolvingProvider(std::string name, TSqliteDatabase& db, st
 
 // The client checks the company too, but only the server can be trusted to: the row as read
 // and the row as written must both belong to one of the user's companies.
-void TResolvingProvider::CheckCompany(const TDeltaRecord& rec) const {
-  if (FGuard.Column.empty()) return;
+void TResolvingProvider::CheckCompany(const TDeltaRecord& rec) const { CheckChangeCompany(rec, FGuard, FCompanies, FTable); }
+
+void CheckChangeCompany(const TDeltaRecord& rec, const TCompanyGuard& guard, const std::vector<int>& companies,
+                        const std::string& table) {
+  if (guard.Column.empty()) return;
   const TDeltaField* field = nullptr;
   for (const TDeltaField& f : rec.Fields)
-    if (SameText(f.Name, FGuard.Column)) field = &f;
+    if (SameText(f.Name, guard.Column)) field = &f;
   auto check = [&](const Variant& v, bool identifies) {
     int64_t company = 0;
     bool known = false;
@@ -152,9 +155,9 @@ void TResolvingProvider::CheckCompany(const TDeltaRecord& rec) const {
       }
     }
     if (!known || !identifies)
-      throw EDatabaseError("El cambio no indica la empresa del registro de " + FTable + ": fue rechazado");
-    if (std::find(FCompanies.begin(), FCompanies.end(), company) == FCompanies.end())
-      throw EDatabaseError("El usuario " + FGuard.User + " no tiene acceso a la empresa " + IntToStr(company) +
+      throw EDatabaseError("El cambio no indica la empresa del registro de " + table + ": fue rechazado");
+    if (std::find(companies.begin(), companies.end(), company) == companies.end())
+      throw EDatabaseError("El usuario " + guard.User + " no tiene acceso a la empresa " + IntToStr(company) +
                            ": el cambio fue rechazado y no se aplicó nada");
   };
   const bool inWhere = field && (field->Flags & (pfInWhere | pfInKey)) != 0;

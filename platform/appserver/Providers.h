@@ -51,6 +51,11 @@ struct TCompanyGuard {
   std::function<std::vector<int>()> Companies;  // read anew for every change log
 };
 
+// Raises EDatabaseError when the change's company, as read or as written, is not one of the
+// user's, or the change does not say it.
+void CheckChangeCompany(const TDeltaRecord& rec, const TCompanyGuard& guard, const std::vector<int>& companies,
+                        const std::string& table);
+
 class TResolvingProvider : public TCommandTextProvider {
 public:
   TResolvingProvider(std::string name, TSqliteDatabase& db, std::string table, TCompanyGuard guard = {});
