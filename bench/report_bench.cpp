@@ -170,6 +170,15 @@ void PrepareReport_Module(benchmark::State& state) {
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     pages = rpt->PreparedPages().Count();
   }
+  // The server reads of one more preparing, per record.
+  int lecturas = 0;
+  for (int i = 0; i < DtmNmPelmo->ComponentCount(); ++i)
+    if (auto* ds = dynamic_cast<SClientDataSet*>(DtmNmPelmo->Components(i)); ds && ds != q)
+      ds->BeforeOpen = [&lecturas](TDataSet*) { ++lecturas; };
+  rpt->PrepareReport();
+  for (int i = 0; i < DtmNmPelmo->ComponentCount(); ++i)
+    if (auto* ds = dynamic_cast<SClientDataSet*>(DtmNmPelmo->Components(i)); ds && ds != q) ds->BeforeOpen = nullptr;
+  state.counters["reads_per_record"] = static_cast<double>(lecturas) / kRecords;
   state.counters["pages"] = pages;
   state.counters["pages_per_second"] = pages / seconds;
   if (gSqliteSeconds > 0) state.counters["ratio_to_sqlite"] = seconds / gSqliteSeconds;
