@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption modulo("modulo", "The module file (default: CNmPelmo.odvl beside this program).", "path");
   const QCommandLineOption protocolo("protocolo", "Protocol of the connection (default: sqlite).", "text", "sqlite");
   const QCommandLineOption alias("alias", "Connection alias.", "text");
-  const QCommandLineOption servidor("servidor", "Server: with sqlite, the database file.", "text");
+  const QCommandLineOption servidor("servidor", "Server: with sqlite, the database file; with postgresql, a libpq connection string without user or password.", "text");
   const QCommandLineOption usuario("usuario", "User.", "text");
   const QCommandLineOption empresa("empresa", "Company code.", "text", "1");
   const QCommandLineOption parametros("parametros", "Extra parameter text.", "text");
