@@ -430,7 +430,7 @@ protected:
     calc->SetDataSet(Qry);
     Qry->OnCalcFields = [this](TDataSet* ds) {
       ++Calcs;
-      ds->FieldByName("DtfNombre")->SetAsString("[" + ds->FieldByName("nom_terc")->AsString() + "]");
+      ds->FieldByName("DtfNombre")->SetAsString(std::string("[").append(ds->FieldByName("nom_terc")->AsString()).append("]"));
     };
     Dts = new TDataSource(Form.get());
     Dts->SetDataSet(Qry);

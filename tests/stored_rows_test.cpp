@@ -69,7 +69,7 @@ TEST(LocateIndex, FollowsPostsInsertsDeletesRefusalsAndRefreshes) {
   std::vector<TShadowRow> shadow;
   std::vector<std::vector<Variant>> rows;
   for (int i = 0; i < 200; ++i) {
-    shadow.push_back({i % 50, "n" + std::to_string(i), i == 7 ? -0.0 : i * 0.5});
+    shadow.push_back({i % 50, std::string("n").append(std::to_string(i)), i == 7 ? -0.0 : i * 0.5});
     rows.push_back({shadow.back().Id, shadow.back().Name, shadow.back().Val});
   }
   ds->SetRows(rows);
@@ -140,7 +140,7 @@ TEST(CurrentRecord, ReadsRightThroughEditsDeletesAndTheArenaBeingCompacted) {
   std::vector<std::string> names;
   std::vector<std::vector<Variant>> rows;
   for (int i = 0; i < 100; ++i) {
-    names.push_back("fila " + std::to_string(i));
+    names.push_back(std::string("fila ").append(std::to_string(i)));
     rows.push_back({i, names.back(), EncodeDate(2024, 1, 1 + i % 28)});
   }
   ds->SetRows(rows);
