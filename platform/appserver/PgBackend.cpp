@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "appserver/Schema.h"
+#include "appserver/SqlValues.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -226,30 +227,7 @@ Variant ReadValue(const PGresult* r, int row, int col, Oid oid, std::string_view
   }
 }
 
-[[noreturn]] void BadValue(std::string_view name, const Variant& v, std::string_view what) {
-  std::string shown;
-  try {
-    shown = v.AsString();
-  } catch (const Exception&) {
-    shown = v.TypeName();
-  }
-  throw EDatabaseError("El valor \"" + shown + "\" de " + std::string(name) + " no es " + std::string(what));
-}
 
-bool ToInt64(const Variant& v, int64_t& out) {
-  switch (v.VarType()) {
-    case TVarType::varBoolean:
-    case TVarType::varInteger: out = v.AsInt64(); return true;
-    case TVarType::varDouble: {
-      const double d = v.AsFloat();
-      if (!std::isfinite(d) || std::floor(d) != d || d < -9.2e18 || d > 9.2e18) return false;
-      out = static_cast<int64_t>(d);
-      return true;
-    }
-    case TVarType::varString: return TryStrToInt64(Trim(v.AsString()), out);
-    default: return false;
-  }
-}
 
 bool ToDouble(const Variant& v, double& out) {
   switch (v.VarType()) {
@@ -261,18 +239,6 @@ bool ToDouble(const Variant& v, double& out) {
   }
 }
 
-bool ToDateTime(const Variant& v, TDateTime& out) {
-  switch (v.VarType()) {
-    case TVarType::varDate: out = v.AsDateTime(); return true;
-    case TVarType::varInteger:
-    case TVarType::varDouble: out = TDateTime(v.AsFloat()); return true;
-    case TVarType::varString: {
-      const std::string s = Trim(v.AsString());
-      return TryISOToDateTime(s, out) || TryStrToDateTime(s, out);
-    }
-    default: return false;
-  }
-}
 
 std::string DoubleText(double d) {
   char buf[40];

@@ -4,47 +4,13 @@
 #include <cctype>
 #include <set>
 
+#include "appserver/SqlValues.h"
 #include "rtl/SysUtils.h"
 
 namespace {
 
-// The first keyword of a statement, past blanks, comments and opening parentheses.
-std::string LeadingKeyword(std::string_view s) {
-  size_t i = 0;
-  const size_t n = s.size();
-  for (;;) {
-    while (i < n && (std::isspace(static_cast<unsigned char>(s[i])) || s[i] == '(')) ++i;
-    if (i + 1 < n && s[i] == '-' && s[i + 1] == '-') {
-      while (i < n && s[i] != '\n') ++i;
-      continue;
-    }
-    if (i + 1 < n && s[i] == '/' && s[i + 1] == '*') {
-      const size_t e = s.find("*/", i + 2);
-      i = e == std::string_view::npos ? n : e + 2;
-      continue;
-    }
-    break;
-  }
-  size_t j = i;
-  while (j < n && std::isalpha(static_cast<unsigned char>(s[j]))) ++j;
-  return UpperCase(s.substr(i, j - i));
-}
 
-const TTableColumn* FindColumn(const std::vector<TTableColumn>& cols, std::string_view name) {
-  for (const TTableColumn& c : cols)
-    if (SameText(c.Name, name)) return &c;
-  return nullptr;
-}
 
-std::string KeyList(const std::vector<TTableColumn>& cols) {
-  std::vector<const TTableColumn*> key;
-  for (const TTableColumn& c : cols)
-    if (c.KeyPos > 0) key.push_back(&c);
-  std::sort(key.begin(), key.end(), [](auto* a, auto* b) { return a->KeyPos < b->KeyPos; });
-  std::string r;
-  for (const TTableColumn* c : key) r += (r.empty() ? "" : ", ") + c->Name;
-  return r;
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "appserver/SqlValues.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -91,21 +92,7 @@ struct TBoundValue {
   const Variant* Value;
 };
 
-const TTableColumn* FindColumn(const std::vector<TTableColumn>& cols, std::string_view name) {
-  for (const TTableColumn& c : cols)
-    if (SameText(c.Name, name)) return &c;
-  return nullptr;
-}
 
-std::string KeyList(const std::vector<TTableColumn>& cols) {
-  std::vector<const TTableColumn*> key;
-  for (const TTableColumn& c : cols)
-    if (c.KeyPos > 0) key.push_back(&c);
-  std::sort(key.begin(), key.end(), [](auto* a, auto* b) { return a->KeyPos < b->KeyPos; });
-  std::string r;
-  for (const TTableColumn* c : key) r += (r.empty() ? "" : ", ") + c->Name;
-  return r;
-}
 
 }  // namespace
 

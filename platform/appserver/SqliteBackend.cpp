@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "appserver/SqlValues.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -30,56 +31,8 @@ std::string Prefixed(std::string_view context, const std::string& msg) {
   throw EDatabaseError(Prefixed(context, msg));
 }
 
-// Skips blanks and comments; answers the first keyword of a statement, upper-cased.
-std::string LeadingKeyword(std::string_view s) {
-  size_t i = 0;
-  const size_t n = s.size();
-  for (;;) {
-    while (i < n && (std::isspace(static_cast<unsigned char>(s[i])) || s[i] == '(')) ++i;
-    if (i + 1 < n && s[i] == '-' && s[i + 1] == '-') {
-      while (i < n && s[i] != '\n') ++i;
-      continue;
-    }
-    if (i + 1 < n && s[i] == '/' && s[i + 1] == '*') {
-      size_t e = s.find("*/", i + 2);
-      i = e == std::string_view::npos ? n : e + 2;
-      continue;
-    }
-    break;
-  }
-  size_t j = i;
-  while (j < n && (std::isalpha(static_cast<unsigned char>(s[j])))) ++j;
-  return UpperCase(s.substr(i, j - i));
-}
 
-[[noreturn]] void BadValue(std::string_view name, const Variant& v, std::string_view what) {
-  std::string shown;
-  try {
-    shown = v.AsString();
-  } catch (const Exception&) {
-    shown = v.TypeName();
-  }
-  throw EDatabaseError("El valor \"" + shown + "\" de " + std::string(name) + " no es " + std::string(what));
-}
 
-bool ToInt64(const Variant& v, int64_t& out) {
-  switch (v.VarType()) {
-    case TVarType::varBoolean:
-    case TVarType::varInteger:
-      out = v.AsInt64();
-      return true;
-    case TVarType::varDouble: {
-      double d = v.AsFloat();
-      if (!std::isfinite(d) || std::floor(d) != d || d < -9.2e18 || d > 9.2e18) return false;
-      out = static_cast<int64_t>(d);
-      return true;
-    }
-    case TVarType::varString:
-      return TryStrToInt64(Trim(v.AsString()), out);
-    default:
-      return false;
-  }
-}
 
 bool ToDouble(const Variant& v, double& out) {
   switch (v.VarType()) {
@@ -95,23 +48,6 @@ bool ToDouble(const Variant& v, double& out) {
   }
 }
 
-bool ToDateTime(const Variant& v, TDateTime& out) {
-  switch (v.VarType()) {
-    case TVarType::varDate:
-      out = v.AsDateTime();
-      return true;
-    case TVarType::varInteger:
-    case TVarType::varDouble:
-      out = TDateTime(v.AsFloat());
-      return true;
-    case TVarType::varString: {
-      const std::string s = Trim(v.AsString());
-      return TryISOToDateTime(s, out) || TryStrToDateTime(s, out);
-    }
-    default:
-      return false;
-  }
-}
 
 void BindText(sqlite3_stmt* st, int index, const std::string& s) {
   sqlite3_bind_text(st, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
