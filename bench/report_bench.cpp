@@ -2,9 +2,11 @@
 // directly on sqlite3, in one run. The SQLite twin runs first; the report benchmark prints its
 // time as a ratio to it and the pages it prepares per second.
 //
-// The twin does, per record, what walking the record dataset asks of the server: the record
-// itself, the accounting code's name, the person's names, the slot kinds when the accounting
-// code changes and the name of every filled slot value. The screen's controls, and with them
+// The twin reads the records first, as the record dataset holds them once open, then does, per
+// record, what walking the record dataset asks of the server, each read a statement of its own
+// (so each takes its own read lock, as the server's reads do): the accounting code's name, the
+// person's names, the slot kinds when the accounting code changes and the name of every filled
+// slot value. The screen's controls, and with them
 // its proportion gauge, do not follow the walk.
 #include <benchmark/benchmark.h>
 #include <sodium.h>
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "appserver/Login.h"
 #include "appserver/PelmoServer.h"
@@ -124,26 +127,36 @@ void PrepareReport_Sqlite(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     bytes += header.Run(1, nullptr, 1);
-    int laidOut = -1;
+    // The records first, as the record dataset holds them once opened; then, record by
+    // record, the reads of its names, each a statement of its own as the server runs them.
+    struct TFila {
+      int Cont;
+      double Empl;
+      bool Empleado;
+      std::string Cam1, Cam2, Cam3;
+    };
+    std::vector<TFila> filas;
     sqlite3_stmt* r = records.St;
     while (sqlite3_step(r) == SQLITE_ROW) {
       // Column order of the schema: ..., COD_EMPR 3, RMT_DIST 4, COD_CONT 5, COD_EMPL 6, NRO_CONT 7, TIP_TERC 8.
-      const int cont = sqlite3_column_int(r, 5);
-      const double empl = sqlite3_column_double(r, 6);
-      const bool empleado = std::string(reinterpret_cast<const char*>(sqlite3_column_text(r, 8))) == "E";
-      const std::string cam1(reinterpret_cast<const char*>(sqlite3_column_text(r, 11)));
-      const std::string cam2(reinterpret_cast<const char*>(sqlite3_column_text(r, 12)));
-      const std::string cam3(reinterpret_cast<const char*>(sqlite3_column_text(r, 13)));
-      bytes += nccon.Run(1, nullptr, cont);
-      bytes += (empleado ? emple : terce).Run(1, nullptr, empl);
-      bytes += depen.Run(1, nullptr, cont);
-      if (cont != laidOut) {
-        bytes += nccdi.Run(1, nullptr, cont);
-        laidOut = cont;
-      }
-      bytes += tnomi.Run(1, &cam1) + ccost.Run(1, &cam2) + sucu.Run(1, &cam3);
+      filas.push_back({sqlite3_column_int(r, 5), sqlite3_column_double(r, 6),
+                       std::string(reinterpret_cast<const char*>(sqlite3_column_text(r, 8))) == "E",
+                       reinterpret_cast<const char*>(sqlite3_column_text(r, 11)),
+                       reinterpret_cast<const char*>(sqlite3_column_text(r, 12)),
+                       reinterpret_cast<const char*>(sqlite3_column_text(r, 13))});
     }
     sqlite3_reset(r);
+    int laidOut = -1;
+    for (const TFila& f : filas) {
+      bytes += nccon.Run(1, nullptr, f.Cont);
+      bytes += (f.Empleado ? emple : terce).Run(1, nullptr, f.Empl);
+      bytes += depen.Run(1, nullptr, f.Cont);
+      if (f.Cont != laidOut) {
+        bytes += nccdi.Run(1, nullptr, f.Cont);
+        laidOut = f.Cont;
+      }
+      bytes += tnomi.Run(1, &f.Cam1) + ccost.Run(1, &f.Cam2) + sucu.Run(1, &f.Cam3);
+    }
     gSqliteSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   benchmark::DoNotOptimize(bytes);

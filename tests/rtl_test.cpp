@@ -259,6 +259,9 @@ TEST(RtlText, UpperAndLowerCaseTouchOnlyAsciiWhileComparisonsFoldEveryLetter) {
       {"\xFF", "\xFE", 1},              // broken bytes stay apart
       {"\xC3", "\xC2", 1},
       {"\xC3\xB1", "\xC3", -1},          // broken bytes order after every character
+      {"Nombre ñandú", "NOMBRE ÑANDÚ", 0},  // an ASCII start, then the folding table
+      {"codÑ", "CODn", 1},
+      {"Nombre ñ", "NOMBRE Ñu", -1},
   };
   for (const Case& c : cases) {
     const int got = CompareText(c.A, c.B);
@@ -285,6 +288,8 @@ TEST(RtlText, StartsTextComparesCharacterByCharacterIgnoringCase) {
       {"n", "ñandú", false},               // accents are not blanks to ignore
       {"ab", "a", false},
       {"\xFF", "\xFE", false},
+      {"cod ñ", "COD Ñandú", true},
+      {"cod Ñ", "cod n", false},
   };
   for (const Case& c : cases) EXPECT_EQ(StartsText(c.Sub, c.Text), c.Starts) << c.Sub << " / " << c.Text;
 }

@@ -190,7 +190,32 @@ int CompareStr(std::string_view a, std::string_view b) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+namespace {
+// How many leading bytes of both texts are ASCII and equal ignoring case; `order` is set when
+// they differ there. Field and column names are ASCII: they never reach the folding table.
+size_t AsciiPrefix(std::string_view a, std::string_view b, int& order) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  order = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if ((x | y) & 0x80) return i;
+    const auto ux = static_cast<unsigned char>(AsciiUpper(static_cast<char>(x)));
+    const auto uy = static_cast<unsigned char>(AsciiUpper(static_cast<char>(y)));
+    if (ux != uy) {
+      order = ux < uy ? -1 : 1;
+      return i;
+    }
+  }
+  return n;
+}
+}  // namespace
+
 int CompareText(std::string_view a, std::string_view b) {
+  int order = 0;
+  const size_t i = AsciiPrefix(a, b, order);
+  if (order != 0) return order;
+  a.remove_prefix(i);
+  b.remove_prefix(i);
   TFoldedKeys x(a), y(b);
   while (!x.AtEnd() && !y.AtEnd()) {
     const uint32_t p = x.Next(), q = y.Next();
@@ -201,6 +226,11 @@ int CompareText(std::string_view a, std::string_view b) {
 }
 
 bool StartsText(std::string_view subText, std::string_view text) {
+  int order = 0;
+  const size_t i = AsciiPrefix(subText, text, order);
+  if (order != 0) return false;
+  subText.remove_prefix(i);
+  text.remove_prefix(i);
   // Character by character: a folded letter may take fewer bytes than the one typed.
   TFoldedKeys sub(subText), t(text);
   while (!sub.AtEnd()) {
