@@ -6,8 +6,7 @@
 // record, what walking the record dataset asks of the server, each read a statement of its own
 // (so each takes its own read lock, as the server's reads do): the accounting code's name, the
 // person's names, the slot kinds when the accounting code changes and the name of every filled
-// slot value. The screen's controls, and with them
-// its proportion gauge, do not follow the walk.
+// slot value. The screen's controls, and with them its proportion gauge, do not follow the walk.
 #include <benchmark/benchmark.h>
 #include <sodium.h>
 #include <sqlite3.h>
