@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCalendarWidget>
+#include <QComboBox>
+#include <QAbstractItemView>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -257,6 +259,29 @@ TEST(HostModule, EmbedsTheModuleScreenOnAFixtureDatabase) {
     EXPECT_LE(std::abs(dialogAt.x() - buttonAt.x()), 30) << dialogAt.x() << " " << buttonAt.x();
     EXPECT_LE(std::abs(dialogAt.y() - (buttonAt.y() + fecha->height())), 40) << dialogAt.y() << " " << buttonAt.y();
     EXPECT_FALSE(post->isEnabled());  // Esc changed nothing
+  }
+
+  {
+    // A press on the company box opens its list under the box, where the person sees it on
+    // the screen, not where the module's window would stand alone.
+    auto* empresa = form->findChild<QComboBox*>(QStringLiteral("cmbEmpresa"));
+    ASSERT_NE(empresa, nullptr);
+    // The host moves as a whole: the module's window keeps its place inside it.
+    window.move(260, 180);
+    Settle(200);
+    const QPoint boxAt = window.Container()->mapToGlobal(QPoint(0, 0)) + empresa->mapTo(form, QPoint(0, 0));
+    QTest::mousePress(empresa, Qt::LeftButton, {}, QPoint(40, empresa->height() / 2));
+    Settle(200);
+    QWidget* list = empresa->view()->window();
+    ASSERT_TRUE(empresa->view()->isVisible());
+    const QRect at = list->geometry();
+    EXPECT_LE(std::abs(at.left() - boxAt.x()), 4) << at.left() << " " << boxAt.x();
+    // Over the box or just under it, as the style drops it.
+    EXPECT_GE(at.top(), boxAt.y() - at.height()) << at.top() << " " << boxAt.y();
+    EXPECT_LE(at.top(), boxAt.y() + empresa->height() + 4) << at.top() << " " << boxAt.y();
+    QTest::mouseRelease(empresa, Qt::LeftButton, {}, QPoint(40, empresa->height() / 2));
+    empresa->hidePopup();
+    Settle(100);
   }
 
   {
