@@ -292,6 +292,12 @@ TEST(HostModule, EmbedsTheModuleScreenOnAFixtureDatabase) {
     Settle(100);
     auto* porDist = form->findChild<QLineEdit*>(QStringLiteral("DBEPorDist"));
     ASSERT_NE(porDist, nullptr);
+    // The proportion stands whole inside the record's panel: nothing clips or covers it.
+    EXPECT_EQ(porDist->visibleRegion().boundingRect(), porDist->rect());
+    for (QPoint corner : {QPoint(2, 2), QPoint(porDist->width() - 3, porDist->height() - 3)}) {
+      QWidget* hit = form->childAt(porDist->mapTo(form, corner));
+      EXPECT_TRUE(hit == porDist || porDist->isAncestorOf(hit)) << (hit ? hit->objectName().toStdString() : "none");
+    }
     QTest::mouseClick(porDist, Qt::LeftButton);
     TypeKeys(porDist, QStringLiteral("42"));
     Settle(50);
