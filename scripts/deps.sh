@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those missing.
 set -euo pipefail
-need=(build-essential cmake pkg-config clang libclang-rt-14-dev libsqlite3-dev sqlite3 libsodium-dev libpq-dev postgresql libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libxcb1-dev xvfb xauth fonts-liberation2 poppler-utils locales)
+need=(build-essential cmake pkg-config clang libclang-rt-14-dev libsqlite3-dev sqlite3 libsodium-dev libpq-dev postgresql libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libxcb1-dev xvfb xauth openbox fonts-liberation2 poppler-utils locales)
 missing=()
 for p in "${need[@]}" "$@"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

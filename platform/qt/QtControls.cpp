@@ -269,6 +269,20 @@ protected:
 
 // ---- combo boxes ----------------------------------------------------------------------------
 
+// Inside a host the window's own place is not where it shows on the screen: the list opens
+// under the box where the person sees it, not where the window would stand alone.
+class TQComboBox : public QComboBox {
+public:
+  using QComboBox::QComboBox;
+  void showPopup() override {
+    QComboBox::showPopup();
+    QWidget* list = view()->window();
+    if (!list || list == window()) return;
+    const QPoint shift = ScreenPosition(this) - mapToGlobal(QPoint(0, 0));
+    if (!shift.isNull()) list->move(list->pos() + shift);
+  }
+};
+
 class TComboPeer : public TQtPeer {
 public:
   using TQtPeer::TQtPeer;
@@ -280,7 +294,7 @@ protected:
   TClickMode ClickMode() const override { return TClickMode::FocusOnPress; }
   QPalette::ColorRole ColorRole() const override { return QPalette::Base; }
   QWidget* MakeWidget(QWidget* parent) override {
-    auto* c = new QComboBox(parent);
+    auto* c = new TQComboBox(parent);
     c->setContextMenuPolicy(Qt::PreventContextMenu);
     c->setInsertPolicy(QComboBox::NoInsert);
     On(c, &QComboBox::activated, [this](int i) {

@@ -171,9 +171,11 @@ protected:
       } else {
         FWidget->setFixedSize(outer);
       }
-      // Inside a host the place is the host's: only the size is ours.
-      if (!embedded) FWidget->move(f->Left(), f->Top());
-      FWidget->resize(outer);
+      // Inside a host the place is the host's: only the size is ours. Elsewhere the place is
+      // the client area's: a window's frame is known only once it was shown, and a place taken
+      // with the frame would move the window by its title bar from the second showing on.
+      if (!embedded) FWidget->setGeometry(QRect(QPoint(f->Left(), f->Top()), outer));
+      else FWidget->resize(outer);
       // A hidden window keeps its native size until shown; a host reads it by the handle.
       if (!FWidget->isVisible() && FWidget->windowHandle()) FWidget->windowHandle()->resize(outer);
     }
@@ -265,7 +267,7 @@ protected:
     TCustomForm* f = F();
     const int mh = FMenuBar->isVisible() ? FMenuBar->height() : 0;
     const QRect g = FWidget->geometry();
-    const QPoint pos = FWidget->pos();
+    const QPoint pos = g.topLeft();
     if (resized && (g.width() != f->Width() || g.height() - mh != f->Height())) {
       const int w = g.width(), h = std::max(0, g.height() - mh);
       Application->Dispatch([f, w, h] { f->SetBounds(f->Left(), f->Top(), w, h); });

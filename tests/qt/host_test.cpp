@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCalendarWidget>
+#include <QComboBox>
+#include <QAbstractItemView>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -260,6 +262,29 @@ TEST(HostModule, EmbedsTheModuleScreenOnAFixtureDatabase) {
   }
 
   {
+    // A press on the company box opens its list under the box, where the person sees it on
+    // the screen, not where the module's window would stand alone.
+    auto* empresa = form->findChild<QComboBox*>(QStringLiteral("cmbEmpresa"));
+    ASSERT_NE(empresa, nullptr);
+    // The host moves as a whole: the module's window keeps its place inside it.
+    window.move(260, 180);
+    Settle(200);
+    const QPoint boxAt = window.Container()->mapToGlobal(QPoint(0, 0)) + empresa->mapTo(form, QPoint(0, 0));
+    QTest::mousePress(empresa, Qt::LeftButton, {}, QPoint(40, empresa->height() / 2));
+    Settle(200);
+    QWidget* list = empresa->view()->window();
+    ASSERT_TRUE(empresa->view()->isVisible());
+    const QRect at = list->geometry();
+    EXPECT_LE(std::abs(at.left() - boxAt.x()), 4) << at.left() << " " << boxAt.x();
+    // Over the box or just under it, as the style drops it.
+    EXPECT_GE(at.top(), boxAt.y() - at.height()) << at.top() << " " << boxAt.y();
+    EXPECT_LE(at.top(), boxAt.y() + empresa->height() + 4) << at.top() << " " << boxAt.y();
+    QTest::mouseRelease(empresa, Qt::LeftButton, {}, QPoint(40, empresa->height() / 2));
+    empresa->hidePopup();
+    Settle(100);
+  }
+
+  {
     // Closing the window while a new record is typed: the post is refused, so the window stays
     // with what was typed and the message; once the record is cancelled it closes.
     TBoxAnswerer boxes(QString(), true);
@@ -267,6 +292,12 @@ TEST(HostModule, EmbedsTheModuleScreenOnAFixtureDatabase) {
     Settle(100);
     auto* porDist = form->findChild<QLineEdit*>(QStringLiteral("DBEPorDist"));
     ASSERT_NE(porDist, nullptr);
+    // The proportion stands whole inside the record's panel: nothing clips or covers it.
+    EXPECT_EQ(porDist->visibleRegion().boundingRect(), porDist->rect());
+    for (QPoint corner : {QPoint(2, 2), QPoint(porDist->width() - 3, porDist->height() - 3)}) {
+      QWidget* hit = form->childAt(porDist->mapTo(form, corner));
+      EXPECT_TRUE(hit == porDist || porDist->isAncestorOf(hit)) << (hit ? hit->objectName().toStdString() : "none");
+    }
     QTest::mouseClick(porDist, Qt::LeftButton);
     TypeKeys(porDist, QStringLiteral("42"));
     Settle(50);

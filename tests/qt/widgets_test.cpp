@@ -25,7 +25,9 @@
 #include "components/VNotas.h"
 #include "components/VPField.h"
 #include "components/VSDBQbe.h"
+#include "base/FormaMaestro.h"
 #include "components/VardelDBgrid.h"
+#include "components/VsCmbCodigo.h"
 #include "components/VsFecha.h"
 #include "db/DB.h"
 #include "db/DBCtrls.h"
@@ -523,6 +525,103 @@ TEST_F(QtWidgets, ListsAndMessageBoxesShowTheirTextsWhole) {
   watch.stop();
   // Room beside the title for the title bar's own buttons.
   EXPECT_GE(width, QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(titulo) + 100);
+}
+
+// A press on the company box opens its list, as on the classic box: the press that gives the
+// box the focus opens it too, and a press while it has the focus as well.
+TEST_F(QtWidgets, APressOpensTheCodeComboBoxList) {
+  auto base = std::make_unique<TfrmFormaMaestro>(nullptr);
+  TVsCmbCodigo* cmb = base->cmbEmpresa;
+  cmb->AgregarItem("Empresa Uno S.A.", "1");
+  cmb->AgregarItem("Empresa Dos Ltda.", "2");
+  cmb->SetCodigo("1");
+  base->Show();
+  Settle();
+  auto* combo = qobject_cast<QComboBox*>(QtWidgetOf(cmb));
+  ASSERT_NE(combo, nullptr);
+  ASSERT_TRUE(combo->isVisible());
+  for (int round = 0; round < 2; ++round) {
+    const QPoint at = combo->mapTo(combo->window(), QPoint(40, 10));
+    QWidget* hit = combo->window()->childAt(at);
+    EXPECT_TRUE(hit == combo || combo->isAncestorOf(hit)) << (hit ? hit->metaObject()->className() : "none");
+    // Through the window, as the window system delivers a press.
+    QTest::mousePress(combo->window()->windowHandle(), Qt::LeftButton, {}, at);
+    Settle();
+    EXPECT_TRUE(cmb->Focused()) << round;
+    ASSERT_TRUE(combo->view()->isVisible()) << "round " << round;
+    QTest::mouseRelease(combo->window()->windowHandle(), Qt::LeftButton, {}, at);
+    combo->hidePopup();
+    Settle();
+  }
+}
+
+// A dialog centred on the screen opens at the same place every time it is shown, its frame
+// known or not yet.
+TEST_F(QtWidgets, ACentredDialogOpensAtTheSamePlaceEveryTime) {
+  auto dialog = std::make_unique<TForm>(nullptr);
+  dialog->SetName("Captura");
+  dialog->SetBorderStyle(bsDialog);
+  dialog->SetPosition(poScreenCenter);
+  dialog->SetClientWidth(727);
+  dialog->SetClientHeight(409);
+  std::vector<QRect> seen;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget* w = QtWidgetOf(dialog.get());
+    if (!w || !w->isVisible() || QApplication::activeModalWidget() != w) return;
+    Settle(50);
+    seen.push_back(w->geometry());
+    dialog->SetModalResult(mrCancel);
+  });
+  watch.start(20);
+  for (int i = 0; i < 3; ++i) dialog->ShowModal();
+  watch.stop();
+  ASSERT_EQ(seen.size(), 3u);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].topLeft(), seen[0].topLeft()) << "showing " << i + 1;
+    EXPECT_LE(std::abs(seen[i].center().x() - screen.center().x()), 4) << "showing " << i + 1;
+    EXPECT_LE(std::abs(seen[i].center().y() - screen.center().y()), 4) << "showing " << i + 1;
+  }
+}
+
+// The navigator's delete confirmation is wide enough for its title and the title bar's
+// buttons beside it.
+TEST_F(QtWidgets, TheNavigatorsDeleteConfirmationShowsItsTitleWhole) {
+  auto* qry = new TMemDataSet(Form.get());
+  auto* cod = new TIntegerField(Form.get());
+  cod->SetFieldName("COD_CONT");
+  cod->SetDataSet(qry);
+  qry->SetRows({{10}, {20}});
+  auto* dts = new TDataSource(Form.get());
+  dts->SetDataSet(qry);
+  auto* nav = Put<TVNavegador>(Form.get(), "VNvgdrFrm", 4, 4, 250, 26);
+  nav->SetDataSource(dts);
+  nav->SetConfirmDelete(true);
+  qry->Open();
+  Form->Show();
+  Settle();
+  QString title;
+  int width = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+      title = box->windowTitle();
+      width = box->width();
+      box->reject();
+    }
+  });
+  watch.start(20);
+  QTest::mouseClick(QtWidgetOf(nav->Button(nbDelete)), Qt::LeftButton);
+  watch.stop();
+  EXPECT_EQ(title, QString::fromUtf8("Confirmación"));
+  EXPECT_EQ(qry->RecordCount(), 2);
+  // The title in the largest title font a window manager commonly uses, with room for the
+  // window's icon and three buttons of the title bar.
+  QFont big = QApplication::font("QMdiSubWindowTitleBar");
+  big.setBold(true);
+  big.setPointSizeF(std::max(big.pointSizeF(), 11.0));
+  EXPECT_GE(width, QFontMetrics(big).horizontalAdvance(title) + 4 * 24) << width;
 }
 
 // Tab goes through the controls in the order they were built; the focused radio button or
