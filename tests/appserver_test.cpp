@@ -10,6 +10,7 @@
 
 #include "appserver/DemoData.h"
 #include "fixture_db.h"
+#include "delta_helpers.h"
 #include "rtl/Classes.h"
 
 namespace {
@@ -50,31 +51,6 @@ protected:
 
   TDataPacket Open(const std::string& provider, const std::string& text, const TParamValues& params = {}) {
     return Server->Provider(provider).Open(text, params);
-  }
-  // The record of NM_PELMO as a client would send it back: key fields in-key, others default.
-  TDeltaRecord RecordOf(const TDataPacket& p, size_t row, TUpdateKind kind) {
-    TDeltaRecord rec;
-    rec.Kind = kind;
-    for (size_t c = 0; c < p.Columns.size(); ++c) {
-      TDeltaField f;
-      f.Name = p.Columns[c].Name;
-      f.DataType = p.Columns[c].DataType;
-      const bool key = f.Name == "COD_EMPR" || f.Name == "RMT_DIST" || f.Name == "FEC_HIST";
-      f.Flags = key ? (pfInUpdate | pfInWhere | pfInKey) : DefaultProviderFlags;
-      f.OldValue = p.Rows.at(row).at(c);
-      f.NewValue = kind == TUpdateKind::ukInsert ? f.OldValue : Variant();
-      rec.Fields.push_back(f);
-    }
-    return rec;
-  }
-  static void Set(TDeltaRecord& rec, const std::string& name, Variant v) {
-    for (TDeltaField& f : rec.Fields)
-      if (f.Name == name) {
-        f.NewValue = std::move(v);
-        f.Changed = true;
-        return;
-      }
-    FAIL() << "no field " << name;
   }
   TDataPacket Pelmo() { return Open("DtsPNmPelmo", CommandText({"SELECT * FROM NM_PELMO"})); }
   double PorDist(int empr, int rmt) {

@@ -60,11 +60,7 @@ std::vector<TApplyError> TPgResolvingProvider::ApplyUpdates(const std::vector<TD
 }
 
 void TPgResolvingProvider::ApplyRecord(const TDeltaRecord& rec, const std::vector<TTableColumn>& cols) {
-  struct TBound {
-    const TTableColumn* Col;
-    const Variant* Value;
-  };
-  std::vector<TBound> sets, wheres;
+  std::vector<TBoundValue> sets, wheres;
   std::set<std::string> seen;
   for (const TDeltaField& f : rec.Fields) {
     const bool update = (f.Flags & pfInUpdate) != 0;
@@ -74,21 +70,10 @@ void TPgResolvingProvider::ApplyRecord(const TDeltaRecord& rec, const std::vecto
     if (!col) throw EDatabaseError("El campo " + f.Name + " no existe en la tabla " + FTable);
     if (!seen.insert(UpperCase(col->Name)).second)
       throw EDatabaseError("El campo " + col->Name + " aparece más de una vez en el cambio");
-    switch (rec.Kind) {
-      case TUpdateKind::ukInsert:
-        if (update) sets.push_back({col, &f.NewValue});
-        break;
-      case TUpdateKind::ukModify:
-        if (update && f.Changed) sets.push_back({col, &f.NewValue});
-        if (where) wheres.push_back({col, &f.OldValue});
-        break;
-      case TUpdateKind::ukDelete:
-        if (where) wheres.push_back({col, &f.OldValue});
-        break;
-    }
+    BindChangeField(rec.Kind, f, col, sets, wheres);
   }
   TParamValues params;
-  auto marker = [&](const TBound& b) {
+  auto marker = [&](const TBoundValue& b) {
     std::string name(1, 'V');
     name += IntToStr(static_cast<int64_t>(params.size()));
     params.push_back({name, b.Col->DataType, *b.Value});
@@ -99,7 +84,7 @@ void TPgResolvingProvider::ApplyRecord(const TDeltaRecord& rec, const std::vecto
     case TUpdateKind::ukInsert: {
       if (sets.empty()) throw EDatabaseError("El registro nuevo no trae campos para " + FTable);
       std::string names, values;
-      for (const TBound& b : sets) {
+      for (const TBoundValue& b : sets) {
         names += (names.empty() ? "" : ", ") + QuoteIdent(LowerCase(b.Col->Name));
         values += (values.empty() ? "" : ", ") + marker(b);
       }
@@ -126,15 +111,15 @@ void TPgResolvingProvider::ApplyRecord(const TDeltaRecord& rec, const std::vecto
       sql += (i ? " AND " : "") + (wheres[i].Value->IsEmptyOrNull() ? col + " IS NULL" : col + " = " + marker(wheres[i]));
     }
   }
-  for (const TBound& b : sets) {
+  for (const TBoundValue& b : sets) {
     const Variant& v = *b.Value;
     if (b.Col->DataType == TFieldType::ftString && b.Col->Size > 0 && !v.IsEmptyOrNull() &&
         v.VarType() == TVarType::varString && Length(v.AsString()) > b.Col->Size)
       throw EDatabaseError("El valor del campo " + b.Col->Name + " excede " + IntToStr(b.Col->Size) + " caracteres");
   }
   // Every value is checked against its column's type before anything is sent.
-  for (const TBound& b : sets) PgCheckValue(*b.Value, b.Col->DataType, b.Col->Name);
-  for (const TBound& b : wheres) PgCheckValue(*b.Value, b.Col->DataType, b.Col->Name);
+  for (const TBoundValue& b : sets) PgCheckValue(*b.Value, b.Col->DataType, b.Col->Name);
+  for (const TBoundValue& b : wheres) PgCheckValue(*b.Value, b.Col->DataType, b.Col->Name);
   for (TParamValue& p : params)
     if (p.Value.IsEmpty()) p.Value = Variant::Null();
   int changed = 0;

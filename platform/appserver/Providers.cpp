@@ -87,11 +87,6 @@ void TOwnQueryProvider::Open(const std::string&, const TParamValues& params, TRo
 
 namespace {
 
-struct TBoundValue {
-  const TTableColumn* Col;
-  const Variant* Value;
-};
-
 
 
 }  // namespace
@@ -212,21 +207,8 @@ void TResolvingProvider::ApplyRecord(const TDeltaRecord& rec, const std::vector<
     const TDeltaField& f = rec.Fields[i];
     const TTableColumn* col = cache.Cols[i];
     if (!col) continue;
-    const bool update = (f.Flags & pfInUpdate) != 0;
-    const bool where = (f.Flags & (pfInWhere | pfInKey)) != 0;
     const size_t setsBefore = sets.size(), wheresBefore = wheres.size();
-    switch (rec.Kind) {
-      case TUpdateKind::ukInsert:
-        if (update) sets.push_back({col, &f.NewValue});
-        break;
-      case TUpdateKind::ukModify:
-        if (update && f.Changed) sets.push_back({col, &f.NewValue});
-        if (where) wheres.push_back({col, &f.OldValue});
-        break;
-      case TUpdateKind::ukDelete:
-        if (where) wheres.push_back({col, &f.OldValue});
-        break;
-    }
+    BindChangeField(rec.Kind, f, col, sets, wheres);
     shape += static_cast<char>('a' + (sets.size() > setsBefore ? 1 : 0) + (wheres.size() > wheresBefore ? 2 : 0));
   }
 

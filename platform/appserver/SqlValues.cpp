@@ -90,3 +90,21 @@ std::string KeyList(const std::vector<TTableColumn>& cols) {
   for (const TTableColumn* c : key) r += (r.empty() ? "" : ", ") + c->Name;
   return r;
 }
+
+void BindChangeField(TUpdateKind kind, const TDeltaField& f, const TTableColumn* col, std::vector<TBoundValue>& sets,
+                     std::vector<TBoundValue>& wheres) {
+  const bool update = (f.Flags & pfInUpdate) != 0;
+  const bool where = (f.Flags & (pfInWhere | pfInKey)) != 0;
+  switch (kind) {
+    case TUpdateKind::ukInsert:
+      if (update) sets.push_back({col, &f.NewValue});
+      break;
+    case TUpdateKind::ukModify:
+      if (update && f.Changed) sets.push_back({col, &f.NewValue});
+      if (where) wheres.push_back({col, &f.OldValue});
+      break;
+    case TUpdateKind::ukDelete:
+      if (where) wheres.push_back({col, &f.OldValue});
+      break;
+  }
+}

@@ -22,3 +22,13 @@ bool ToDateTime(const Variant& v, TDateTime& out);
 const TTableColumn* FindColumn(const std::vector<TTableColumn>& cols, std::string_view name);
 // The key's columns in key order, joined by ", ".
 std::string KeyList(const std::vector<TTableColumn>& cols);
+
+// A field's value bound to its column: what a change writes, or what it matches the row by.
+struct TBoundValue {
+  const TTableColumn* Col;
+  const Variant* Value;
+};
+// Adds what one field of a change sends: its new value to sets (written), its old value to
+// wheres (the row as the client read it), as the kind of change and the field's flags say.
+void BindChangeField(TUpdateKind kind, const TDeltaField& f, const TTableColumn* col, std::vector<TBoundValue>& sets,
+                     std::vector<TBoundValue>& wheres);

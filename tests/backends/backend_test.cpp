@@ -13,6 +13,7 @@
 #include "appserver/DemoData.h"
 #include "appserver/PgProviders.h"
 #include "backend_fixture.h"
+#include "delta_helpers.h"
 #include "rtl/Classes.h"
 
 namespace {
@@ -55,31 +56,6 @@ protected:
   bool OnPostgres() const { return GetParam() == TBackend::Postgres; }
   TDataPacket Open(const std::string& provider, const std::string& text, const TParamValues& params = {}) {
     return Server->Provider(provider).Open(text, params);
-  }
-  // The record of NM_PELMO as a client sends it back: key fields in-key, others default.
-  static TDeltaRecord RecordOf(const TDataPacket& p, size_t row, TUpdateKind kind) {
-    TDeltaRecord rec;
-    rec.Kind = kind;
-    for (size_t c = 0; c < p.Columns.size(); ++c) {
-      TDeltaField f;
-      f.Name = p.Columns[c].Name;
-      f.DataType = p.Columns[c].DataType;
-      const bool key = f.Name == "COD_EMPR" || f.Name == "RMT_DIST" || f.Name == "FEC_HIST";
-      f.Flags = key ? (pfInUpdate | pfInWhere | pfInKey) : DefaultProviderFlags;
-      f.OldValue = p.Rows.at(row).at(c);
-      f.NewValue = kind == TUpdateKind::ukInsert ? f.OldValue : Variant();
-      rec.Fields.push_back(f);
-    }
-    return rec;
-  }
-  static void Set(TDeltaRecord& rec, const std::string& name, Variant v) {
-    for (TDeltaField& f : rec.Fields)
-      if (f.Name == name) {
-        f.NewValue = std::move(v);
-        f.Changed = true;
-        return;
-      }
-    FAIL() << "no field " << name;
   }
   static void SetInsert(TDeltaRecord& rec, const std::string& name, Variant v) {
     for (TDeltaField& f : rec.Fields)
